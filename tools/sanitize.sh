@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The library tests under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a short run of every fuzz target over its committed corpus.
+# Every test, the windows' and dialogs' QtTest suites included, under
+# AddressSanitizer and UndefinedBehaviorSanitizer (Qt itself is not
+# instrumented), and a short run of every fuzz target over its committed corpus.
 # FUZZ_SECONDS sets how long each target runs after replaying its corpus,
 # FUZZ_TIMEOUT how long one input may take.
 set -euo pipefail
@@ -12,11 +13,15 @@ seconds=${FUZZ_SECONDS:-20}
 timeout=${FUZZ_TIMEOUT:-30}
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORIN_GUI=OFF -DQUORIN_FUZZ=ON -DQUORIN_TESTS=ON
+  -DQUORIN_GUI=ON -DQUORIN_FUZZ=ON -DQUORIN_TESTS=ON
 cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-sanitize --output-on-failure -j2
+ctest --test-dir build-sanitize --output-on-failure -j2 -E '^app_ModelViewTest$'
+# The 3D view draws through Mesa's software renderer, whose driver is loaded
+# and unloaded at run time: what it keeps at exit cannot be traced to a
+# library to suppress, so that one suite runs without the leak check.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --test-dir build-sanitize --output-on-failure -R '^app_ModelViewTest$'
 
 for target in build-sanitize/fuzz/fuzz_*; do
   [ -x "$target" ] || continue
