@@ -1,14 +1,21 @@
 // DXT1 and DXT5 encoding, one thread, side by side with libsquish (iterative
 // cluster fit) and stb_dxt (high quality) in the same run, on the same
-// pictures: eight made here of different kinds (photo, flat cartoon,
-// gradients, noise, weave, text, foliage, metal) and, when the folder named
-// by QUORIN_BENCH_PICTURES holds .dds or .tga files, those too.
+// pictures, class by class: eight made here of different kinds (photo, flat
+// cartoon, gradients, noise, weave, text, foliage, metal) form the class
+// "made"; the .dds and .tga files in each subfolder of the folder named by
+// QUORIN_BENCH_PICTURES form a class of that subfolder's name (files in the
+// folder itself the class "loose"). tools/fetch-picture-set.sh prepares such
+// a folder from public sources.
 //
 // Every encoder's blocks are read back by one decoder (5- and 6-bit fields
 // widened by bit replication, thirds rounded, as the hardware does) and the
-// mean RGB PSNR of the pictures is shown beside the speed; the DXT5 benchmarks
-// show the mean RMSE of alpha; MPix is the speed in millions of pixels a
-// second. At the end the goals are checked.
+// mean RGB PSNR of a class's pictures is shown beside the speed; the DXT5
+// benchmarks show the mean RMSE of alpha; MPix is the speed in millions of
+// pixels a second. At the end a table per class compares the encoders and
+// checks the goals: normal at least libsquish's PSNR at 20 times its speed,
+// fast at least stb_dxt's PSNR at 1.8 times its speed, best libsquish's PSNR
+// and 0.25 dB more, DXT5 alpha no worse than libsquish's. A class is never
+// averaged into another: a peer ahead on one class is a goal not met.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +29,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -59,6 +68,7 @@ constexpr int Side = 256;
 // Red, green, blue, alpha per pixel, rows from the top; sides multiples of 4.
 struct TRgbaPicture {
     std::string Name;
+    std::string Class;
     int Width = 0, Height = 0;
     std::vector<std::uint8_t> Pixels;
     std::vector<std::uint8_t> Bgra; // the same pixels blue, green, red, alpha: ours read that order
@@ -73,7 +83,7 @@ using TMaker = std::function<void(int x, int y, std::mt19937& random, std::uint8
 
 TRgbaPicture Make(const std::string& name, const TMaker& maker)
 {
-    TRgbaPicture picture{name, Side, Side, std::vector<std::uint8_t>(std::size_t(Side) * Side * 4)};
+    TRgbaPicture picture{name, "made", Side, Side, std::vector<std::uint8_t>(std::size_t(Side) * Side * 4), {}};
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(name)));
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x)
@@ -171,46 +181,63 @@ std::vector<TRgbaPicture> MadePictures()
     return pictures;
 }
 
-// The .dds and .tga files in the folder QUORIN_BENCH_PICTURES names, decoded
-// by the tool's own decoders and cut to whole blocks.
+// A .dds or .tga file decoded by the tool's own decoders and cut to whole
+// blocks; nothing when it is smaller than a block or cannot be read.
+std::optional<TRgbaPicture> LoadPicture(const std::filesystem::path& file, const std::string& pictureClass)
+{
+    try {
+        quorin::TPicture picture;
+        picture.LoadByExtension(file.string());
+        const auto* bitmap = dynamic_cast<const quorin::TBitmap*>(picture.Graphic());
+        if (!bitmap || bitmap->Width() < 4 || bitmap->Height() < 4)
+            return std::nullopt;
+        TRgbaPicture rgba{file.filename().string(), pictureClass, bitmap->Width() / 4 * 4, bitmap->Height() / 4 * 4, {}, {}};
+        const bool alpha = bitmap->BytesPerPixel() == 4 && bitmap->HasAlphaChannel();
+        for (int y = 0; y < rgba.Height; ++y)
+            for (int x = 0; x < rgba.Width; ++x) {
+                const std::uint8_t* q = bitmap->RowAddress(y) + x * bitmap->BytesPerPixel();
+                rgba.Pixels.insert(rgba.Pixels.end(), {q[2], q[1], q[0], alpha ? q[3] : std::uint8_t{255}});
+            }
+        return rgba;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skipping %s: %s\n", file.string().c_str(), e.what());
+        return std::nullopt;
+    }
+}
+
+// The pictures of the folder QUORIN_BENCH_PICTURES names: each subfolder a
+// class, the files in the folder itself the class "loose"; in name order.
 std::vector<TRgbaPicture> FoundPictures()
 {
     std::vector<TRgbaPicture> pictures;
     const char* folder = std::getenv("QUORIN_BENCH_PICTURES");
     if (!folder)
         return pictures;
+    std::vector<std::pair<std::string, std::filesystem::path>> files; // class, file
+    auto collect = [&files](const std::filesystem::path& from, const std::string& pictureClass) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(from, error)) {
+            const auto extension = entry.path().extension().string();
+            if (entry.is_regular_file() && (extension == ".dds" || extension == ".tga"))
+                files.emplace_back(pictureClass, entry.path());
+        }
+        if (error)
+            std::fprintf(stderr, "cannot read %s: %s\n", from.string().c_str(), error.message().c_str());
+    };
+    collect(folder, "loose");
     std::error_code error;
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const auto extension = entry.path().extension().string();
-        if (extension == ".dds" || extension == ".tga")
-            files.push_back(entry.path());
-    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_directory() && entry.path().filename().string().front() != '.')
+            collect(entry.path(), entry.path().filename().string());
     std::sort(files.begin(), files.end());
     quorin::StartPictureModules();
-    for (const auto& file : files) {
-        try {
-            quorin::TPicture picture;
-            picture.LoadByExtension(file.string());
-            const auto* bitmap = dynamic_cast<const quorin::TBitmap*>(picture.Graphic());
-            if (!bitmap || bitmap->Width() < 4 || bitmap->Height() < 4)
-                continue;
-            TRgbaPicture rgba{file.filename().string(), bitmap->Width() / 4 * 4, bitmap->Height() / 4 * 4, {}};
-            const bool alpha = bitmap->BytesPerPixel() == 4 && bitmap->HasAlphaChannel();
-            for (int y = 0; y < rgba.Height; ++y)
-                for (int x = 0; x < rgba.Width; ++x) {
-                    const std::uint8_t* q = bitmap->RowAddress(y) + x * bitmap->BytesPerPixel();
-                    rgba.Pixels.insert(rgba.Pixels.end(), {q[2], q[1], q[0], alpha ? q[3] : std::uint8_t{255}});
-                }
-            pictures.push_back(std::move(rgba));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "skipping %s: %s\n", file.string().c_str(), e.what());
-        }
-    }
+    for (const auto& [pictureClass, file] : files)
+        if (auto picture = LoadPicture(file, pictureClass))
+            pictures.push_back(std::move(*picture));
     return pictures;
 }
 
-const std::vector<TRgbaPicture>& Pictures()
+const std::vector<TRgbaPicture>& AllPictures()
 {
     static const std::vector<TRgbaPicture> pictures = [] {
         auto all = MadePictures();
@@ -226,11 +253,32 @@ const std::vector<TRgbaPicture>& Pictures()
     return pictures;
 }
 
-double MegaPixels()
+// The classes in the order their pictures come.
+std::vector<std::string> Classes()
+{
+    std::vector<std::string> classes;
+    for (const auto& picture : AllPictures())
+        if (std::find(classes.begin(), classes.end(), picture.Class) == classes.end())
+            classes.push_back(picture.Class);
+    return classes;
+}
+
+using TPictureSet = std::vector<const TRgbaPicture*>;
+
+TPictureSet PicturesOf(const std::string& pictureClass)
+{
+    TPictureSet pictures;
+    for (const auto& picture : AllPictures())
+        if (picture.Class == pictureClass)
+            pictures.push_back(&picture);
+    return pictures;
+}
+
+double MegaPixels(const TPictureSet& pictures)
 {
     double pixels = 0;
-    for (const auto& p : Pictures())
-        pixels += double(p.Width) * p.Height;
+    for (const auto* p : pictures)
+        pixels += double(p->Width) * p->Height;
     return pixels / 1e6;
 }
 
@@ -272,10 +320,11 @@ struct TQualityFigures {
     double AlphaRmse = 0; // mean over the pictures, DXT5 only
 };
 
-TQualityFigures Measure(bool dxt5, const TEncoder& encode)
+TQualityFigures Measure(const TPictureSet& pictures, bool dxt5, const TEncoder& encode)
 {
     TQualityFigures figures;
-    for (const auto& picture : Pictures()) {
+    for (const auto* each : pictures) {
+        const TRgbaPicture& picture = *each;
         const auto blocks = EncodePicture(picture, dxt5, encode);
         const int across = picture.Width / 4, bytes = dxt5 ? 16 : 8;
         double colour = 0, alpha = 0;
@@ -303,8 +352,8 @@ TQualityFigures Measure(bool dxt5, const TEncoder& encode)
         figures.Psnr += mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
         figures.AlphaRmse += std::sqrt(alpha / pixels);
     }
-    figures.Psnr /= double(Pictures().size());
-    figures.AlphaRmse /= double(Pictures().size());
+    figures.Psnr /= double(pictures.size());
+    figures.AlphaRmse /= double(pictures.size());
     return figures;
 }
 
@@ -314,17 +363,18 @@ std::map<std::string, TQualityFigures>& Figures()
     return figures;
 }
 
-void BM_Encode(benchmark::State& state, std::string name, bool dxt5, TEncoder encode)
+void BM_Encode(benchmark::State& state, std::string name, std::string pictureClass, bool dxt5, TEncoder encode)
 {
+    const TPictureSet pictures = PicturesOf(pictureClass);
     for (auto _ : state)
-        for (const auto& picture : Pictures())
-            benchmark::DoNotOptimize(EncodePicture(picture, dxt5, encode).data());
-    const TQualityFigures figures = Measure(dxt5, encode);
+        for (const auto* picture : pictures)
+            benchmark::DoNotOptimize(EncodePicture(*picture, dxt5, encode).data());
+    const TQualityFigures figures = Measure(pictures, dxt5, encode);
     Figures()[name] = figures;
     state.counters["PSNR"] = figures.Psnr;
     if (dxt5)
         state.counters["alphaRMSE"] = figures.AlphaRmse;
-    state.counters["MPix"] = benchmark::Counter(MegaPixels(), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix"] = benchmark::Counter(MegaPixels(pictures), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // Ours take blue, green, red, alpha, the order of the tool's pictures.
@@ -344,63 +394,150 @@ const char* QualityName(quorin::TDxtQuality quality)
     return quality == quorin::TDxtQuality::Fast ? "fast" : quality == quorin::TDxtQuality::Normal ? "normal" : "best";
 }
 
+const char* const Squish = "SquishIterativeClusterFit";
+const char* const Stb = "StbHighQuality";
+
+std::string BenchmarkName(bool dxt5, const std::string& pictureClass, const std::string& encoder)
+{
+    return std::string(dxt5 ? "DXT5/" : "DXT1/") + pictureClass + "/" + encoder;
+}
+
+std::string OursName(quorin::TDxtQuality quality)
+{
+    return std::string("Quorin/") + QualityName(quality);
+}
+
 void RegisterAll()
 {
-    for (bool dxt5 : {false, true}) {
-        const std::string kind = dxt5 ? "DXT5" : "DXT1";
-        auto add = [&](const std::string& encoder, TEncoder encode) {
-            const std::string name = kind + "/" + encoder;
-            benchmark::RegisterBenchmark(name.c_str(), BM_Encode, name, dxt5, encode)->Unit(benchmark::kMillisecond);
-        };
-        for (auto quality : {quorin::TDxtQuality::Fast, quorin::TDxtQuality::Normal, quorin::TDxtQuality::Best})
-            add(std::string("Quorin/") + QualityName(quality), Quorin(dxt5, quality));
+    for (bool dxt5 : {false, true})
+        for (const std::string& pictureClass : Classes()) {
+            auto add = [&](const std::string& encoder, TEncoder encode) {
+                const std::string name = BenchmarkName(dxt5, pictureClass, encoder);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Encode, name, pictureClass, dxt5, encode)
+                    ->Unit(benchmark::kMillisecond);
+            };
+            for (auto quality : {quorin::TDxtQuality::Fast, quorin::TDxtQuality::Normal, quorin::TDxtQuality::Best})
+                add(OursName(quality), Quorin(dxt5, quality));
 #if QUORIN_HAVE_STB
-        add("StbHighQuality", {[dxt5](const std::uint8_t* rgba, std::uint8_t* out) {
-                stb_compress_dxt_block(out, rgba, dxt5 ? 1 : 0, STB_DXT_HIGHQUAL);
-            }});
+            add(Stb, {[dxt5](const std::uint8_t* rgba, std::uint8_t* out) {
+                    stb_compress_dxt_block(out, rgba, dxt5 ? 1 : 0, STB_DXT_HIGHQUAL);
+                }});
 #endif
 #if QUORIN_HAVE_SQUISH
-        // No metric given: the uniform one, which aims at RGB PSNR as ours does.
-        add("SquishIterativeClusterFit", {[dxt5](const std::uint8_t* rgba, std::uint8_t* out) {
-                squish::Compress(rgba, out, (dxt5 ? squish::kDxt5 : squish::kDxt1) | squish::kColourIterativeClusterFit);
-            }});
+            // No metric given: the uniform one, which aims at RGB PSNR as ours does.
+            add(Squish, {[dxt5](const std::uint8_t* rgba, std::uint8_t* out) {
+                    squish::Compress(rgba, out, (dxt5 ? squish::kDxt5 : squish::kDxt1) | squish::kColourIterativeClusterFit);
+                }});
 #endif
+        }
+}
+
+// One encoder's figures on one class: quality and speed; none when it did not run.
+struct TResult {
+    TQualityFigures Quality;
+    double Speed = 0; // MPix/s
+};
+
+class TResults {
+public:
+    explicit TResults(const quorin::bench::TTimesReporter& times) : times_(times) {}
+
+    std::optional<TResult> Of(bool dxt5, const std::string& pictureClass, const std::string& encoder) const
+    {
+        const std::string name = BenchmarkName(dxt5, pictureClass, encoder);
+        const auto figures = Figures().find(name);
+        const auto time = times_.Time(name);
+        if (figures == Figures().end() || !time)
+            return std::nullopt;
+        return TResult{figures->second, MegaPixels(PicturesOf(pictureClass)) / (*time / 1e3)}; // times in ms
+    }
+
+private:
+    const quorin::bench::TTimesReporter& times_;
+};
+
+const std::vector<std::pair<std::string, std::string>>& Columns() // benchmark's encoder, heading
+{
+    static const std::vector<std::pair<std::string, std::string>> columns = {
+        {OursName(quorin::TDxtQuality::Fast), "fast"},     {OursName(quorin::TDxtQuality::Normal), "normal"},
+        {OursName(quorin::TDxtQuality::Best), "best"},     {Squish, "libsquish ICF"},
+        {Stb, "stb_dxt HQ"}};
+    return columns;
+}
+
+void PrintTable(const TResults& results, bool dxt5)
+{
+    std::printf("\n%s, one thread, per class: mean RGB PSNR dB / MPix/s%s\n", dxt5 ? "DXT5" : "DXT1",
+                dxt5 ? " / mean alpha RMSE" : "");
+    std::printf("%-22s %4s", "class", "pics");
+    for (const auto& column : Columns())
+        std::printf(" | %-*s", dxt5 ? 22 : 15, column.second.c_str());
+    std::printf("\n");
+    for (const std::string& pictureClass : Classes()) {
+        std::printf("%-22s %4zu", pictureClass.c_str(), PicturesOf(pictureClass).size());
+        for (const auto& column : Columns()) {
+            const auto result = results.Of(dxt5, pictureClass, column.first);
+            if (!result)
+                std::printf(" | %-*s", dxt5 ? 22 : 15, "-");
+            else if (dxt5)
+                std::printf(" | %6.2f %7.2f %6.3f", result->Quality.Psnr, result->Speed, result->Quality.AlphaRmse);
+            else
+                std::printf(" | %6.2f %8.2f", result->Quality.Psnr, result->Speed);
+        }
+        std::printf("\n");
     }
 }
 
-void PrintGoals(const quorin::bench::TTimesReporter& times)
+// Prints the goals of one kind on one class; returns how many are not met.
+int PrintGoals(const TResults& results, bool dxt5, const std::string& pictureClass)
 {
-    auto figures = [](const std::string& name) {
-        auto found = Figures().find(name);
-        return found == Figures().end() ? nullptr : &found->second;
-    };
-    auto speed = [&](const std::string& name) {
-        auto time = times.Time(name);
-        return time ? MegaPixels() / (*time / 1e3) : 0.0; // times are in milliseconds
-    };
-    std::printf("\nGoals, DXT1 colour, %zu pictures, one thread (PSNR dB, MPix/s):\n", Pictures().size());
-    auto line = [&](const char* ours, const char* peer, double psnrMargin, double speedRatio) {
-        const auto* q = figures(std::string("DXT1/Quorin/") + ours);
-        const auto* p = figures(std::string("DXT1/") + peer);
-        if (!q || !p)
+    const auto squish = results.Of(dxt5, pictureClass, Squish);
+    const auto stb = results.Of(dxt5, pictureClass, Stb);
+    int missed = 0;
+    std::printf("%s %-22s", dxt5 ? "DXT5" : "DXT1", pictureClass.c_str());
+    auto goal = [&](quorin::TDxtQuality quality, const std::optional<TResult>& peer, double margin, double speedRatio) {
+        const auto ours = results.Of(dxt5, pictureClass, OursName(quality));
+        if (!ours || !peer) {
+            std::printf(" | %-6s %-22s", QualityName(quality), "-");
             return;
-        const double qs = speed(std::string("DXT1/Quorin/") + ours), ps = speed(std::string("DXT1/") + peer);
-        const bool psnrMet = q->Psnr >= p->Psnr + psnrMargin;
-        const bool speedMet = speedRatio == 0 || qs >= speedRatio * ps;
-        std::printf("  %-6s %.2f dB %.2f MPix/s | %s %.2f dB %.2f MPix/s | PSNR goal >= %.2f: %s",
-                    ours, q->Psnr, qs, peer, p->Psnr, ps, p->Psnr + psnrMargin, psnrMet ? "met" : "NOT met");
+        }
+        const double lead = ours->Quality.Psnr - peer->Quality.Psnr, ratio = ours->Speed / peer->Speed;
+        const bool met = lead >= margin && (speedRatio == 0 || ratio >= speedRatio);
+        missed += met ? 0 : 1;
+        char speed[16] = "";
         if (speedRatio > 0)
-            std::printf(", speed goal >= %.1fx (%.1fx): %s", speedRatio, qs / ps, speedMet ? "met" : "NOT met");
-        std::printf("\n");
+            std::snprintf(speed, sizeof speed, " %5.1fx", ratio);
+        std::printf(" | %-6s %+6.2f dB%s %s", QualityName(quality), lead, speed, met ? "met" : "NOT");
     };
-    line("fast", "StbHighQuality", 0, 1.8);
-    line("normal", "SquishIterativeClusterFit", 0, 20);
-    line("best", "SquishIterativeClusterFit", 0.25, 0);
-    if (const auto* squish = figures("DXT5/SquishIterativeClusterFit"))
-        for (const char* quality : {"fast", "normal", "best"})
-            if (const auto* q = figures(std::string("DXT5/Quorin/") + quality))
-                std::printf("  DXT5 alpha %-6s mean RMSE %.3f | libsquish %.3f | goal <= libsquish: %s\n", quality,
-                            q->AlphaRmse, squish->AlphaRmse, q->AlphaRmse <= squish->AlphaRmse ? "met" : "NOT met");
+    goal(quorin::TDxtQuality::Normal, squish, 0, 20);
+    goal(quorin::TDxtQuality::Fast, stb, 0, 1.8);
+    goal(quorin::TDxtQuality::Best, squish, 0.25, 0);
+    if (dxt5 && squish) {
+        std::optional<double> worst; // our worst alpha RMSE less libsquish's
+        for (auto quality : {quorin::TDxtQuality::Fast, quorin::TDxtQuality::Normal, quorin::TDxtQuality::Best})
+            if (const auto ours = results.Of(dxt5, pictureClass, OursName(quality)))
+                worst = std::max(worst.value_or(-1e9), ours->Quality.AlphaRmse - squish->Quality.AlphaRmse);
+        if (worst) {
+            missed += *worst <= 0 ? 0 : 1;
+            std::printf(" | alpha %+.3f %s", *worst, *worst <= 0 ? "met" : "NOT");
+        }
+    }
+    std::printf("\n");
+    return missed;
+}
+
+void PrintReport(const quorin::bench::TTimesReporter& times)
+{
+    const TResults results(times);
+    PrintTable(results, false);
+    PrintTable(results, true);
+    std::printf("\nGoals per class: normal >= libsquish ICF's PSNR at >= 20x its speed; fast >= stb_dxt HQ's at >= 1.8x;\n"
+                "best >= libsquish's + 0.25 dB; DXT5 alpha RMSE of every quality <= libsquish's (shown: ours less theirs)\n");
+    int missed = 0;
+    for (bool dxt5 : {false, true})
+        for (const std::string& pictureClass : Classes())
+            missed += PrintGoals(results, dxt5, pictureClass);
+    std::printf("%d goal%s not met (\"-\": not measured)\n", missed, missed == 1 ? "" : "s");
 }
 
 } // namespace
@@ -410,11 +547,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Pictures(); // made once, outside every measurement
+    AllPictures(); // made once, outside every measurement
     RegisterAll();
     quorin::bench::TTimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintGoals(reporter);
+    PrintReport(reporter);
     benchmark::Shutdown();
     return 0;
 }
