@@ -34,18 +34,18 @@ toml::array TextArray(const std::vector<std::string>& texts)
 
 enum class TState { Old, New, Other };
 
-TState StateOf(const std::string& root, const TJournalStep& step)
+TState StateOf(const std::string& root, const TJournalStep& step, TDigest digestOf)
 {
-    std::string digest = DigestOfFile(PathToUtf8(Below(root, step.Path)));
+    std::string digest = DigestOfFile(PathToUtf8(Below(root, step.Path)), digestOf);
     if (digest == step.OldDigest)
         return TState::Old;
     return digest == step.NewDigest ? TState::New : TState::Other;
 }
 
 // Puts one file back as it was before the change; false when it cannot be.
-bool PutBack(const std::string& root, const TJournalStep& step, const TOperationHook& before)
+bool PutBack(const std::string& root, const TJournalStep& step, TDigest digest, const TOperationHook& before)
 {
-    TState state = StateOf(root, step);
+    TState state = StateOf(root, step, digest);
     if (state == TState::Old)
         return true;
     if (state == TState::Other)
@@ -83,7 +83,7 @@ void SyncFoldersOf(const std::string& root, const std::vector<TJournalStep>& ste
         SyncFolderToDevice(PathToUtf8(folder));
 }
 
-std::string DigestOfFile(const std::string& path)
+std::string DigestOfFile(const std::string& path, TDigest digest)
 {
     // One read into a buffer of the file's size: a mod's data files run to megabytes.
     std::ifstream in(PathFromUtf8(path), std::ios::binary | std::ios::ate);
@@ -96,7 +96,7 @@ std::string DigestOfFile(const std::string& path)
     in.seekg(0);
     in.read(bytes.data(), size);
     bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return Blake2b256Hex(bytes);
+    return digest(bytes);
 }
 
 std::string JournalText(const TJournal& journal)
@@ -105,9 +105,9 @@ std::string JournalText(const TJournal& journal)
     for (const auto& step : journal.Steps)
         steps.push_back(toml::table{{"path", step.Path},
                                     {"old", step.Old},
-                                    {"old_blake2b", step.OldDigest},
+                                    {"old_xxh3", step.OldDigest},
                                     {"new", step.New},
-                                    {"new_blake2b", step.NewDigest}});
+                                    {"new_xxh3", step.NewDigest}});
     toml::table table{{"change", journal.Change},
                       {"made_folders", TextArray(journal.MadeFolders)},
                       {"removed_folders", TextArray(journal.RemovedFolders)},
@@ -147,9 +147,12 @@ TJournal ParseJournal(std::string_view text)
         const toml::table* row = node.as_table();
         if (!row)
             return fail("a file row is not a table");
-        TJournalStep step{(*row)["path"].value_or(std::string()), (*row)["old"].value_or(std::string()),
-                          (*row)["old_blake2b"].value_or(std::string()), (*row)["new"].value_or(std::string()),
-                          (*row)["new_blake2b"].value_or(std::string())};
+        if (row->contains("old_blake2b") || row->contains("new_blake2b"))
+            journal.Digest = Blake2b256Hex;
+        bool blake2b = journal.Digest == Blake2b256Hex;
+        auto field = [row](std::string_view key) { return (*row)[key].value_or(std::string()); };
+        TJournalStep step{field("path"), field("old"), field(blake2b ? "old_blake2b" : "old_xxh3"), field("new"),
+                          field(blake2b ? "new_blake2b" : "new_xxh3")};
         if (step.Path.empty())
             return fail("a file row has no path");
         journal.Steps.push_back(std::move(step));
@@ -194,7 +197,7 @@ std::vector<std::string> RollBackChange(const std::string& root, const TJournal&
         }
     std::vector<std::string> leftAlone;
     for (auto step = journal.Steps.rbegin(); step != journal.Steps.rend(); ++step)
-        if (!PutBack(root, *step, before))
+        if (!PutBack(root, *step, journal.Digest, before))
             leftAlone.push_back(step->Path);
     for (auto folder = journal.MadeFolders.rbegin(); folder != journal.MadeFolders.rend(); ++folder)
         RemoveFolderIfEmpty(root, *folder, before);
@@ -244,7 +247,7 @@ TRecovery RecoverChange(const std::string& root, const TOperationHook& before)
     recovery.Change = journal.Change;
     bool complete = !Exists(Below(root, RollBackMark));
     for (const auto& step : journal.Steps)
-        complete = complete && StateOf(root, step) == TState::New;
+        complete = complete && StateOf(root, step, journal.Digest) == TState::New;
     if (complete) {
         for (const auto& folder : journal.RemovedFolders)
             RemoveFolderIfEmpty(root, folder, before);

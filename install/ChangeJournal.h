@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "InstallError.h"
+#include "base/Xxh3.h"
 
 namespace quorin {
 
@@ -38,11 +39,16 @@ struct TJournalStep {
     std::string NewDigest; // empty for a removal
 };
 
+// A digest of bytes as hexadecimal digits.
+using TDigest = std::string (*)(std::string_view bytes);
+
 struct TJournal {
     std::string Change;                      // what the change is, as "install roman_hastati"
     std::vector<std::string> MadeFolders;    // made before the files, shallowest first
     std::vector<std::string> RemovedFolders; // removed when empty after the files, deepest first
     std::vector<TJournalStep> Steps;
+    // XXH3-128; journals of earlier versions hold BLAKE2b-256.
+    TDigest Digest = Xxh3_128Hex;
 };
 
 std::string JournalText(const TJournal& journal);
@@ -51,7 +57,7 @@ TJournal ParseJournal(std::string_view text);
 
 // The digest of the file at path as the journal writes it; empty when there
 // is no file.
-std::string DigestOfFile(const std::string& path);
+std::string DigestOfFile(const std::string& path, TDigest digest = Xxh3_128Hex);
 
 struct TRecovery {
     // Tidied: no journal, only an empty quorin/ folder that the last moment of

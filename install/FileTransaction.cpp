@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "InstallError.h"
-#include "base/Blake2b.h"
 #include "ChangeFiles.h"
 #include "base/FileSystem.h"
 #include "base/RunBeside.h"
@@ -147,17 +146,17 @@ void TFileTransaction::Write(std::string relative, std::string bytes)
 {
     auto owned = std::make_shared<const std::string>(std::move(bytes));
     std::string_view view = *owned;
-    operations_.push_back({std::move(relative), std::move(owned), view, false, {}});
+    operations_.push_back({std::move(relative), std::move(owned), view, false});
 }
 
-void TFileTransaction::WriteBorrowed(std::string relative, std::string_view bytes, std::string digest)
+void TFileTransaction::WriteBorrowed(std::string relative, std::string_view bytes)
 {
-    operations_.push_back({std::move(relative), nullptr, bytes, false, std::move(digest)});
+    operations_.push_back({std::move(relative), nullptr, bytes, false});
 }
 
 void TFileTransaction::Remove(std::string relative)
 {
-    operations_.push_back({std::move(relative), nullptr, {}, true, {}});
+    operations_.push_back({std::move(relative), nullptr, {}, true});
 }
 
 void TFileTransaction::Append(TFileTransaction other)
@@ -269,12 +268,11 @@ std::vector<TPreparedStep> TFileTransaction::Prepare(TJournal& journal, std::str
     auto hashNew = [&] {
         for (std::size_t i = 0; i < candidates.size(); ++i)
             if (!operations_[i].Removes)
-                candidates[i].Journal.NewDigest =
-                    operations_[i].Digest.empty() ? Blake2b256Hex(operations_[i].Bytes) : operations_[i].Digest;
+                candidates[i].Journal.NewDigest = journal.Digest(operations_[i].Bytes);
     };
     RunBeside(hashNew, [&] {
         for (auto& step : candidates)
-            step.Journal.OldDigest = DigestOfFile(PathToUtf8(step.Target));
+            step.Journal.OldDigest = DigestOfFile(PathToUtf8(step.Target), journal.Digest);
     });
     std::vector<TStep> steps;
     for (auto& step : candidates) {

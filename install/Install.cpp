@@ -246,7 +246,7 @@ void CommitInstall(const TInstallPlan& plan, const TTransactionHooks& hooks)
         if (file.Action == TFileAction::Keep)
             continue;
         std::string_view bytes = AsText(*file.File.Bytes);
-        mod.WriteBorrowed(file.File.Destination, bytes, file.Digest);
+        mod.WriteBorrowed(file.File.Destination, bytes);
         toml::table row{{"path", file.File.Destination},
                         {"action", file.Action == TFileAction::Create ? "created" : "replaced"},
                         {"size", static_cast<std::int64_t>(bytes.size())},

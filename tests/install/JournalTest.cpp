@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "base/Blake2b.h"
 #include "base/FileSystem.h"
 #include "install/ChangeJournal.h"
 #include "install/Install.h"
@@ -219,6 +220,46 @@ TEST_F(JournalTest, TheJournalIsWrittenBeforeTheFirstFileChangesAndGoesLast)
     EXPECT_LT(first("write the journal"), first("make folder data/"));
     EXPECT_EQ(operations.end()[-2], "remove folder quorin/change");
     EXPECT_EQ(operations.end()[-1], "remove the journal");
+}
+
+// Journals of earlier versions name BLAKE2b digests; a kill before such a
+// version's update still ends as the change would have.
+TEST_F(JournalTest, AJournalWithBlake2bDigestsIsStillRecovered)
+{
+    const TChangeCase& install = ChangeCases[0];
+    int operations = 0;
+    auto [before, after] = Ends(install, operations);
+    struct TCase {
+        const char* KilledAt;
+        TRecovery::TOutcome Outcome;
+    };
+    for (auto [killedAt, outcome] : {TCase{"replace data/text/export_units.txt", TRecovery::TOutcome::RolledBack},
+                                     TCase{"remove folder quorin/change", TRecovery::TOutcome::Finished}}) {
+        SCOPED_TRACE(killedAt);
+        TModFolder mod;
+        TTransactionHooks hooks;
+        hooks.BeforeOperation = [&](std::string_view operation) {
+            if (operation == killedAt)
+                throw TSimulatedKill{};
+        };
+        EXPECT_THROW(install.Run(mod, hooks), TSimulatedKill);
+        TJournal journal = ParseJournal(mod.Get(std::string(JournalPath)));
+        for (auto& step : journal.Steps) {
+            auto digestOf = [&](const std::string& relative) { return DigestOfFile(mod.At(relative).string(), Blake2b256Hex); };
+            if (!step.Old.empty())
+                step.OldDigest = digestOf(step.Old);
+            if (!step.New.empty())
+                step.NewDigest = digestOf(fs::exists(mod.At(step.New)) ? step.New : step.Path);
+        }
+        std::string text = JournalText(journal);
+        for (std::string_view key : {"old_xxh3", "new_xxh3"})
+            for (std::size_t at; (at = text.find(key)) != std::string::npos;)
+                text.replace(at, key.size(), std::string(key.substr(0, 4)) + "blake2b");
+        mod.Put(std::string(JournalPath), text);
+
+        EXPECT_EQ(RecoverChange(mod.Mod()).Outcome, outcome);
+        EXPECT_EQ(mod.Snapshot(), outcome == TRecovery::TOutcome::Finished ? after : before);
+    }
 }
 
 TEST_F(JournalTest, ARecoveryLeavesAFileChangedByHandAsItFindsIt)
