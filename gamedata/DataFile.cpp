@@ -153,21 +153,32 @@ std::size_t Utf16SequenceBytes(std::string_view bytes, std::size_t at)
     return low >= 0xDC00 && low <= 0xDFFF ? 4 : 0;
 }
 
+// Eight bytes as one little-endian word: text is checked a word at a time.
+std::uint64_t LittleWordAt(const char* at)
+{
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, at, sizeof word);
+    } else {
+        for (int i = 7; i >= 0; --i)
+            word = word << 8 | static_cast<std::uint8_t>(at[i]);
+    }
+    return word;
+}
+
 // Whether any of four UTF-16LE units is a surrogate, its high byte 0xD8 to
 // 0xDF: a mod's text file is checked eight bytes at a time.
 bool AnySurrogate(std::string_view units)
 {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, units.data(), sizeof word);
-    } else {
-        for (int i = 7; i >= 0; --i)
-            word = word << 8 | static_cast<std::uint8_t>(units[static_cast<std::size_t>(i)]);
-    }
     // A unit is 0 here where it is a surrogate; the bit trick finds a zero unit.
-    const std::uint64_t x = (word & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+    const std::uint64_t x = (LittleWordAt(units.data()) & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
     return ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0;
 }
+
+// Whether four UTF-16LE units, or eight UTF-8 bytes, are all ASCII: nearly
+// all of a mod's text is, and goes through a word at a time.
+bool FourAsciiUnits(const char* at) { return (LittleWordAt(at) & 0xFF80FF80FF80FF80ull) == 0; }
+bool EightAsciiBytes(const char* at) { return (LittleWordAt(at) & 0x8080808080808080ull) == 0; }
 
 TDataText WithLineEnd(TDataText file)
 {
@@ -211,6 +222,11 @@ std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::s
     // Sized first, so that a large range is written once and not grown.
     std::size_t size = 0;
     for (std::size_t i = from; i < to; i += 2) {
+        if (i + 8 <= to && FourAsciiUnits(bytes.data() + i)) {
+            size += 4;
+            i += 6;
+            continue;
+        }
         const std::uint32_t unit = Utf16UnitAt(bytes, i);
         // A pair's four bytes are counted at its first unit.
         size += unit < 0x80 ? 1 : unit < 0x800 ? 2 : unit < 0xD800 || unit > 0xDFFF ? 3 : unit <= 0xDBFF ? 4 : 0;
@@ -218,6 +234,12 @@ std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::s
     std::string text(size, '\0');
     char* out = text.data();
     for (std::size_t i = from; i < to; i += 2) {
+        if (i + 8 <= to && FourAsciiUnits(bytes.data() + i)) {
+            for (std::size_t k = 0; k < 4; ++k)
+                *out++ = bytes[i + 2 * k];
+            i += 6;
+            continue;
+        }
         const std::uint32_t unit = Utf16UnitAt(bytes, i);
         if (unit < 0xD800 || unit > 0xDFFF) {
             out = PutUtf8(out, unit);
@@ -257,6 +279,14 @@ std::string EncodeDataFile(const TDataText& file)
     bytes[1] = '\xFE';
     char* out = bytes.data() + 2;
     for (std::size_t at = 0; at < file.Text.size();) {
+        if (at + 8 <= file.Text.size() && EightAsciiBytes(file.Text.data() + at)) {
+            for (std::size_t k = 0; k < 8; ++k) {
+                *out++ = file.Text[at + k];
+                *out++ = '\0';
+            }
+            at += 8;
+            continue;
+        }
         auto byte = static_cast<std::uint8_t>(file.Text[at]);
         if (byte < 0x80) {
             out = PutUtf16(out, byte);

@@ -173,7 +173,7 @@ TInstallPlan PlanInstall(const TPackage& package, const std::string& mod, bool r
             fs::path path = Below(mod, name);
             if (!Exists(path))
                 throw EInstallError(name + " is missing from " + mod);
-            plan.DataFiles[i] = DecodeDataFile(kind, ReadWhole(path, name));
+            plan.DataFiles[i] = DecodeOwnedDataFile(kind, ReadWhole(path, name));
             TEntryPlan entries = AddEntries(plan.DataFiles[i], BlockLines(package, kind), replace);
             for (const auto& key : entries.ExistingKeys)
                 plan.Conflicts.push_back(name + " already defines " + EntryWhat(kind, key));
@@ -443,7 +443,7 @@ TUninstallPlan PlanUninstall(const std::string& mod, const std::string& dictiona
         if (!file) {
             if (!Exists(Below(mod, name)))
                 throw EInstallError(name + " is missing from " + mod);
-            file = DecodeDataFile(DataKinds[index], ReadWhole(Below(mod, name), name));
+            file = DecodeOwnedDataFile(DataKinds[index], ReadWhole(Below(mod, name), name));
         }
         std::string key = reader.Text(row, "key");
         std::string action = reader.Text(row, "action");
