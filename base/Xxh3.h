@@ -5,6 +5,7 @@
 // of a mod's data files many times faster. "xxhsum -H2 FILE" gives the same
 // digest.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,21 @@ namespace quorin {
 
 // The digest of bytes as 32 lower-case hexadecimal digits.
 std::string Xxh3_128Hex(std::string_view bytes);
+
+// The same digest of bytes given piece by piece, as a file is read.
+class TXxh3_128 {
+public:
+    TXxh3_128();
+    ~TXxh3_128();
+    TXxh3_128(const TXxh3_128&) = delete;
+    TXxh3_128& operator=(const TXxh3_128&) = delete;
+
+    void Add(std::string_view bytes);
+    std::string Hex() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
 
 } // namespace quorin

@@ -85,18 +85,20 @@ void SyncFoldersOf(const std::string& root, const std::vector<TJournalStep>& ste
 
 std::string DigestOfFile(const std::string& path, TDigest digest)
 {
-    // One read into a buffer of the file's size: a mod's data files run to megabytes.
-    std::ifstream in(PathFromUtf8(path), std::ios::binary | std::ios::ate);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     if (!in)
         return {};
-    std::streamoff size = in.tellg();
-    if (size < 0)
-        return {};
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return digest(bytes);
+    if (digest == Xxh3_128Hex) {
+        // Piece by piece: a mod's data files run to megabytes.
+        TXxh3_128 hash;
+        std::string piece(256 * 1024, '\0');
+        while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+            hash.Add(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+        return hash.Hex();
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return digest(bytes.view());
 }
 
 std::string JournalText(const TJournal& journal)

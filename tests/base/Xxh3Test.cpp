@@ -22,8 +22,14 @@ TEST(Xxh3Test, KnownDigests)
         {std::string(1000, 'q'), "5518e966254652a881548b13128cdbb6"},
         {std::string(1 << 20, 'a'), "d9c8388c188701b8c9b8a70a3f30f7b1"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Xxh3_128Hex(c.Input), c.Digest) << c.Input.size() << " bytes";
+        // Piece by piece, in pieces that do not fall on the library's blocks.
+        TXxh3_128 pieces;
+        for (std::size_t at = 0; at < c.Input.size(); at += 777)
+            pieces.Add(std::string_view(c.Input).substr(at, 777));
+        EXPECT_EQ(pieces.Hex(), c.Digest) << c.Input.size() << " bytes in pieces";
+    }
 }
 
 } // namespace
