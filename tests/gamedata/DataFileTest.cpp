@@ -68,6 +68,17 @@ TEST(DataFileTest, TheTextFileIsHeldAsUtf8)
 {
     auto file = DecodeDataFile(TDataFileKind::UnitText, Utf16(u"{a}\u0413\r\n"));
     EXPECT_EQ(file.Text, "{a}\xD0\x93\r\n");
+    // Runs of ASCII go through a word at a time: a letter beyond it at each
+    // place within and across those words.
+    for (std::size_t at = 0; at <= 20; ++at) {
+        std::u16string text(20, u'a');
+        text.insert(at, u"\u0413");
+        std::string utf8(20, 'a');
+        utf8.insert(at, "\xD0\x93");
+        TDataText decoded = DecodeDataFile(TDataFileKind::UnitText, Utf16(text));
+        EXPECT_EQ(decoded.Text, utf8) << at;
+        EXPECT_EQ(EncodeDataFile(decoded), Utf16(text)) << at;
+    }
 }
 
 TEST(DataFileTest, NewLinesTakeTheLineEndTheFileUses)
