@@ -12,8 +12,10 @@
 //      while that lowers the error.
 // Opaque blocks at fast and normal take a shorter road, four pixels a
 // register: the same axis and least squares, but indices and errors by
-// projection on the endpoints' line, and the search only towards the
-// unquantised solution (see FitFast).
+// projection on the endpoints' line, each least-squares solution quantised
+// channel by channel to the pair of least error for its indices (see
+// ChooseFields), at normal a cluster fit near the indices found, and the
+// search only towards the unquantised solution (see FitFast).
 // Alpha tries both of DXT5's modes over the values' range, and with more
 // effort the ranges a few steps inside it.
 
@@ -23,6 +25,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <thread>
@@ -50,19 +53,27 @@ struct TEffort {
     int SearchRounds;
     bool ClusterFit;
     int AlphaRadius;
+    // Opaque blocks at fast and normal: a cluster fit over the partitions
+    // whose run ends lie within this many places of the fitted one (0: none),
+    // for blocks whose fit still errs by more than PartitionsAbove.
+    int PartitionRadius;
 };
+
+// Below this squared error (about 2.5 per channel and pixel) a cluster fit
+// seldom finds better.
+constexpr float PartitionsAbove = 300.0f;
 
 TEffort EffortOf(TDxtQuality quality)
 {
     switch (quality) {
     case TDxtQuality::Fast:
-        return {1, 0, false, 0};
+        return {2, 0, false, 0, 0};
     case TDxtQuality::Normal:
-        return {2, 1, false, 1};
+        return {2, 1, false, 1, 3};
     case TDxtQuality::Best:
         break;
     }
-    return {6, 32, true, 5};
+    return {6, 32, true, 5, 0};
 }
 
 // Quantised endpoint: red and blue 0..31, green 0..63.
@@ -609,12 +620,13 @@ TFit FitColours(const TColourPixels& pixels, const TEffort& effort, bool three)
 // ---- fast path -------------------------------------------------------------
 
 #if QUORIN_ENCODER_SSE2
-// Fast quality on an opaque block, four pixels a register throughout: the
-// principal axis from the covariance, endpoints at the extremes of the
-// pixels' projections on it, indices by projection on the quantised
-// endpoints' line (its entries lie on that line, so the nearest along it is
-// the nearest), then least squares for those indices, kept when it lowers
-// the error. Nothing is searched pixel by pixel against the palette.
+// Fast and normal quality on an opaque block, four pixels a register
+// throughout: the principal axis from the covariance, first indices from the
+// pixels' projections on it (the line between the extremes in thirds), then
+// least squares for the indices, quantised for them, and indices again by
+// projection on the quantised endpoints' line (its entries lie on that line,
+// so the nearest along it is the nearest), kept while that lowers the error.
+// Nothing is searched pixel by pixel against the palette.
 struct TSsePixels {
     __m128 R[4], G[4], B[4];
 };
@@ -716,35 +728,134 @@ inline void ProjectOnPair(const TSsePixels& p, TEndpoint e0, TEndpoint e1, TFast
     fit.Error = SumOf(error);
 }
 
-// Least squares for the fit's steps; false when they do not pin both ends down.
-bool SolveForSteps(const TSsePixels& p, const TFastFit& fit, TVector& e0, TVector& e1)
+// Per step, the sums of red, green and blue and the count, in one register.
+struct TStepRegisters {
+    __m128 Step[4];
+};
+
+TStepRegisters SumStepRegisters(const TSsePixels& p, const __m128i* steps)
 {
-    const __m128 third = _mm_set1_ps(1.0f / 3.0f), one = _mm_set1_ps(1.0f);
-    __m128 aa = _mm_setzero_ps(), ab = aa, bb = aa, xar = aa, xag = aa, xab = aa, xbr = aa, xbg = aa, xbb = aa;
-    for (int g = 0; g < 4; ++g) {
-        const __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(fit.Steps[g]), third);
-        const __m128 a = _mm_sub_ps(one, b);
-        aa = _mm_add_ps(aa, _mm_mul_ps(a, a));
-        ab = _mm_add_ps(ab, _mm_mul_ps(a, b));
-        bb = _mm_add_ps(bb, _mm_mul_ps(b, b));
-        xar = _mm_add_ps(xar, _mm_mul_ps(a, p.R[g]));
-        xag = _mm_add_ps(xag, _mm_mul_ps(a, p.G[g]));
-        xab = _mm_add_ps(xab, _mm_mul_ps(a, p.B[g]));
-        xbr = _mm_add_ps(xbr, _mm_mul_ps(b, p.R[g]));
-        xbg = _mm_add_ps(xbg, _mm_mul_ps(b, p.G[g]));
-        xbb = _mm_add_ps(xbb, _mm_mul_ps(b, p.B[g]));
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 count[4], r[4], g[4], b[4];
+    for (int k = 0; k < 4; ++k)
+        count[k] = r[k] = g[k] = b[k] = _mm_setzero_ps();
+    for (int group = 0; group < 4; ++group)
+        for (int k = 0; k < 4; ++k) {
+            const __m128 taken = _mm_castsi128_ps(_mm_cmpeq_epi32(steps[group], _mm_set1_epi32(k)));
+            count[k] = _mm_add_ps(count[k], _mm_and_ps(taken, one));
+            r[k] = _mm_add_ps(r[k], _mm_and_ps(taken, p.R[group]));
+            g[k] = _mm_add_ps(g[k], _mm_and_ps(taken, p.G[group]));
+            b[k] = _mm_add_ps(b[k], _mm_and_ps(taken, p.B[group]));
+        }
+    TStepRegisters sums;
+    for (int k = 0; k < 4; ++k)
+        sums.Step[k] = SumsOf(r[k], g[k], b[k], count[k]);
+    return sums;
+}
+
+// The unquantised endpoints that best fit the steps, red, green and blue in
+// the first three lanes; false when the steps do not pin both down.
+bool SolveStepRegisters(const TStepRegisters& s, __m128& e0, __m128& e1)
+{
+    alignas(16) float lanes[4][4];
+    for (int k = 0; k < 4; ++k)
+        _mm_store_ps(lanes[k], s.Step[k]);
+    float aa = 0, ab = 0, bb = 0;
+    __m128 xa = _mm_setzero_ps(), xb = _mm_setzero_ps();
+    for (int k = 0; k < 4; ++k) {
+        const float b = static_cast<float>(k) / 3.0f, a = 1.0f - b, n = lanes[k][3];
+        aa += n * a * a;
+        ab += n * a * b;
+        bb += n * b * b;
+        xa = _mm_add_ps(xa, _mm_mul_ps(_mm_set1_ps(a), s.Step[k]));
+        xb = _mm_add_ps(xb, _mm_mul_ps(_mm_set1_ps(b), s.Step[k]));
     }
-    alignas(16) float sums[12];
-    _mm_store_ps(sums, SumsOf(aa, ab, bb, xar));
-    _mm_store_ps(sums + 4, SumsOf(xag, xab, xbr, xbg));
-    _mm_store_ps(sums + 8, SumsOf(xbb, xbb, xbb, xbb));
-    TNormalSums s;
-    s.AA = sums[0];
-    s.AB = sums[1];
-    s.BB = sums[2];
-    s.XA = {sums[3], sums[4], sums[5]};
-    s.XB = {sums[6], sums[7], sums[8]};
-    return Solve(s, e0, e1);
+    const float determinant = aa * bb - ab * ab;
+    if (std::abs(determinant) < 1e-6f)
+        return false;
+    const float f = 1.0f / determinant;
+    e0 = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(bb), xa), _mm_mul_ps(_mm_set1_ps(ab), xb)), _mm_set1_ps(f));
+    e1 = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(_mm_set1_ps(aa), xb), _mm_mul_ps(_mm_set1_ps(ab), xa)), _mm_set1_ps(f));
+    return true;
+}
+
+// The expansions of fields, red and blue of 5 bits, green of 6, by lanes.
+inline __m128i ExpandFields(__m128i field)
+{
+    const __m128i five = _mm_or_si128(_mm_slli_epi32(field, 3), _mm_srli_epi32(field, 2));
+    const __m128i six = _mm_or_si128(_mm_slli_epi32(field, 2), _mm_srli_epi32(field, 4));
+    const __m128i green = _mm_setr_epi32(0, -1, 0, 0);
+    return _mm_or_si128(_mm_and_si128(green, six), _mm_andnot_si128(green, five));
+}
+
+// For every channel at once, the two endpoint fields, each from the two
+// around its unquantised value, that give the least error with every pixel
+// keeping its step. A channel's error depends on that channel's fields
+// alone, and rounding each value to its nearest field is often not the best
+// pair once the thirds are rounded.
+void ChooseFields(const TStepRegisters& s, __m128 u0, __m128 u1, TEndpoint& q0, TEndpoint& q1)
+{
+    const __m128 scale = _mm_setr_ps(31.0f / 255, 63.0f / 255, 31.0f / 255, 0);
+    const __m128i highest = _mm_setr_epi32(30, 62, 30, 0); // the lower of the two fields at most
+    auto lower = [&](__m128 u) {
+        const __m128i field = _mm_cvttps_epi32(_mm_max_ps(_mm_mul_ps(u, scale), _mm_setzero_ps()));
+        const __m128i over = _mm_cmpgt_epi32(field, highest);
+        return _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, field));
+    };
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i low0 = lower(u0), low1 = lower(u1);
+    const __m128i field0[2] = {low0, _mm_add_epi32(low0, one)}, field1[2] = {low1, _mm_add_epi32(low1, one)};
+    const __m128 a[2] = {_mm_cvtepi32_ps(ExpandFields(field0[0])), _mm_cvtepi32_ps(ExpandFields(field0[1]))};
+    const __m128 b[2] = {_mm_cvtepi32_ps(ExpandFields(field1[0])), _mm_cvtepi32_ps(ExpandFields(field1[1]))};
+    __m128 count[4], twiceSum[4];
+    for (int k = 0; k < 4; ++k) {
+        count[k] = _mm_shuffle_ps(s.Step[k], s.Step[k], _MM_SHUFFLE(3, 3, 3, 3));
+        twiceSum[k] = _mm_add_ps(s.Step[k], s.Step[k]);
+    }
+    auto term = [&](__m128 entry, int k) { return _mm_mul_ps(entry, _mm_sub_ps(_mm_mul_ps(count[k], entry), twiceSum[k])); };
+    const __m128 unit = _mm_set1_ps(1.0f), third = _mm_set1_ps(1.0f / 3.0f);
+    __m128 least = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128i chosen0 = low0, chosen1 = low1;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j) {
+            // (2a + b + 1) / 3 and (a + 2b + 1) / 3 rounded down: a third a
+            // shade above a third keeps exact multiples whole.
+            const __m128 nearA = _mm_cvtepi32_ps(
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(a[i], a[i]), b[j]), unit), third)));
+            const __m128 nearB = _mm_cvtepi32_ps(
+                _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_add_ps(b[j], b[j]), a[i]), unit), third)));
+            const __m128 error = _mm_add_ps(_mm_add_ps(term(a[i], 0), term(nearA, 1)), _mm_add_ps(term(nearB, 2), term(b[j], 3)));
+            const __m128i better = _mm_castps_si128(_mm_cmplt_ps(error, least));
+            least = _mm_min_ps(error, least);
+            chosen0 = _mm_or_si128(_mm_and_si128(better, field0[i]), _mm_andnot_si128(better, chosen0));
+            chosen1 = _mm_or_si128(_mm_and_si128(better, field1[j]), _mm_andnot_si128(better, chosen1));
+        }
+    alignas(16) std::int32_t f0[4], f1[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(f0), chosen0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(f1), chosen1);
+    q0 = {f0[0], f0[1], f0[2]};
+    q1 = {f1[0], f1[1], f1[2]};
+}
+
+inline TVector ToVector(__m128 v)
+{
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    return {lanes[0], lanes[1], lanes[2]};
+}
+
+// Least squares for the steps, quantised channel by channel to the pair of
+// least error for those steps; the unquantised endpoints too.
+bool RefitForSteps(const TSsePixels& p, const __m128i* steps, TEndpoint& q0, TEndpoint& q1, TVector& e0, TVector& e1)
+{
+    const TStepRegisters sums = SumStepRegisters(p, steps);
+    __m128 u0, u1;
+    if (!SolveStepRegisters(sums, u0, u1))
+        return false;
+    ChooseFields(sums, u0, u1, q0, q1);
+    e0 = ToVector(u0);
+    e1 = ToVector(u1);
+    return true;
 }
 
 // The block's fit in the encoder's terms: palette entry numbers per pixel.
@@ -792,7 +903,193 @@ void SearchFast(const TSsePixels& p, int rounds, const TVector (&target)[2], TFa
     }
 }
 
-TFastFit FitFast(const std::uint8_t* bgra, int leastSquaresSteps, int searchRounds)
+// ---- partition search --------------------------------------------------------
+
+// The block's pixels in the order of their projections on the axis, the
+// first endpoint's end first, as sums of the first k of them: a run of
+// pixels taking one palette entry is summed in constant time.
+struct TOrderedSums {
+    float R[17], G[17], B[17];
+    float Squares; // of all the pixels' channels
+    // Where a run may end: 0, 16 and between two pixels of different colours
+    // (a run that parts equal colours is never better than one that does not).
+    int Ends[17];
+    int EndCount;
+};
+
+TOrderedSums OrderAlong(const TSsePixels& p, const TVector& v)
+{
+    alignas(16) float t[16], r[16], g[16], b[16];
+    const __m128 vr = _mm_set1_ps(v.R), vg = _mm_set1_ps(v.G), vb = _mm_set1_ps(v.B);
+    __m128 squares = _mm_setzero_ps();
+    for (int group = 0; group < 4; ++group) {
+        _mm_store_ps(t + 4 * group, _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.R[group], vr), _mm_mul_ps(p.G[group], vg)),
+                                               _mm_mul_ps(p.B[group], vb)));
+        _mm_store_ps(r + 4 * group, p.R[group]);
+        _mm_store_ps(g + 4 * group, p.G[group]);
+        _mm_store_ps(b + 4 * group, p.B[group]);
+        squares = _mm_add_ps(squares, _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.R[group], p.R[group]),
+                                                            _mm_mul_ps(p.G[group], p.G[group])),
+                                                 _mm_mul_ps(p.B[group], p.B[group])));
+    }
+    // Each pixel's place: the pixels projecting higher, or as high and earlier.
+    const __m128 groups[4] = {_mm_load_ps(t), _mm_load_ps(t + 4), _mm_load_ps(t + 8), _mm_load_ps(t + 12)};
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    int place[16];
+    for (int i = 0; i < 16; ++i) {
+        const __m128 ti = _mm_set1_ps(t[i]);
+        __m128i count = _mm_setzero_si128();
+        for (int group = 0; group < 4; ++group) {
+            const __m128i earlier = _mm_cmplt_epi32(_mm_add_epi32(lane, _mm_set1_epi32(4 * group)), _mm_set1_epi32(i));
+            const __m128i before = _mm_or_si128(_mm_castps_si128(_mm_cmpgt_ps(groups[group], ti)),
+                                                _mm_and_si128(_mm_castps_si128(_mm_cmpeq_ps(groups[group], ti)), earlier));
+            count = _mm_sub_epi32(count, before);
+        }
+        count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
+        count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
+        place[i] = _mm_cvtsi128_si32(count);
+    }
+    float sr[16], sg[16], sb[16];
+    for (int i = 0; i < 16; ++i) {
+        sr[place[i]] = r[i];
+        sg[place[i]] = g[i];
+        sb[place[i]] = b[i];
+    }
+    TOrderedSums sums;
+    sums.R[0] = sums.G[0] = sums.B[0] = 0;
+    for (int k = 0; k < 16; ++k) {
+        sums.R[k + 1] = sums.R[k] + sr[k];
+        sums.G[k + 1] = sums.G[k] + sg[k];
+        sums.B[k + 1] = sums.B[k] + sb[k];
+    }
+    sums.Squares = SumOf(squares);
+    sums.EndCount = 0;
+    sums.Ends[sums.EndCount++] = 0;
+    for (int k = 1; k < 16; ++k)
+        if (sr[k] != sr[k - 1] || sg[k] != sg[k - 1] || sb[k] != sb[k - 1])
+            sums.Ends[sums.EndCount++] = k;
+    sums.Ends[sums.EndCount++] = 16;
+    return sums;
+}
+
+// Runs of the ordered pixels that take the entries first, two-thirds,
+// one-third and second: the ends of the first three runs.
+struct TPartition {
+    int End[3];
+};
+
+// Every partition of the ordered pixels into runs taking the entries first,
+// two-thirds, one-third and second, weighed by the error of its unquantised
+// least-squares endpoints, four ends of the third run at once. With the
+// first k pixels' sums P[k] and runs ending at a, b, c, the sums the normal
+// equations need are P[a] + P[b] + P[c] for the first endpoint (times three)
+// and the rest for the second; the least error is the sum of squares less
+//   (B |X|^2 - 2 C X.Y + A |Y|^2) / (A B - C^2)
+// with X = P[a] + P[b] + P[c], Y = 3 P[16] - X, A = 5a + 3b + c,
+// B = 144 - a - 3b - 5c, C = 2 (c - a): the partition that maximises it wins.
+TPartition BestPartition(const TOrderedSums& s, const int (&centre)[3], int radius)
+{
+    // The sums at the places a run may end, and those places; padded for the
+    // last register.
+    alignas(16) float pr[20], pg[20], pb[20], place[20];
+    const int m = s.EndCount;
+    for (int k = 0; k < 20; ++k) {
+        const int end = s.Ends[std::min(k, m - 1)];
+        pr[k] = s.R[end];
+        pg[k] = s.G[end];
+        pb[k] = s.B[end];
+        place[k] = k < m ? static_cast<float>(end) : 99.0f; // past the last: masked out below
+    }
+    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3);
+    const __m128 tr = _mm_set1_ps(3 * s.R[16]), tg = _mm_set1_ps(3 * s.G[16]), tb = _mm_set1_ps(3 * s.B[16]);
+    __m128 bestQ = _mm_set1_ps(-1.0f);
+    __m128i bestCode = _mm_setzero_si128();
+    for (int a = std::max(0, centre[0] - radius); a < std::min(m, centre[0] + radius + 1); ++a)
+        for (int b = std::max(a, centre[1] - radius); b < std::min(m, centre[1] + radius + 1); ++b) {
+            const __m128 br = _mm_set1_ps(pr[a] + pr[b]), bg = _mm_set1_ps(pg[a] + pg[b]), bb = _mm_set1_ps(pb[a] + pb[b]);
+            const float fa = place[a], fb = place[b];
+            const int cEnd = std::min(m, centre[2] + radius + 1);
+            for (int c0 = std::max(b, centre[2] - radius); c0 < cEnd; c0 += 4) {
+                const __m128 c = _mm_loadu_ps(place + c0);
+                const __m128 xr = _mm_add_ps(br, _mm_loadu_ps(pr + c0)), xg = _mm_add_ps(bg, _mm_loadu_ps(pg + c0)),
+                             xb = _mm_add_ps(bb, _mm_loadu_ps(pb + c0));
+                const __m128 yr = _mm_sub_ps(tr, xr), yg = _mm_sub_ps(tg, xg), yb = _mm_sub_ps(tb, xb);
+                const __m128 xx = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xr, xr), _mm_mul_ps(xg, xg)), _mm_mul_ps(xb, xb));
+                const __m128 yy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(yr, yr), _mm_mul_ps(yg, yg)), _mm_mul_ps(yb, yb));
+                const __m128 xy = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xr, yr), _mm_mul_ps(xg, yg)), _mm_mul_ps(xb, yb));
+                const __m128 A = _mm_add_ps(_mm_set1_ps(5 * fa + 3 * fb), c);
+                const __m128 B = _mm_sub_ps(_mm_set1_ps(144 - fa - 3 * fb), _mm_mul_ps(_mm_set1_ps(5), c));
+                const __m128 C = _mm_mul_ps(_mm_set1_ps(2), _mm_sub_ps(c, _mm_set1_ps(fa)));
+                const __m128 det = _mm_sub_ps(_mm_mul_ps(A, B), _mm_mul_ps(C, C));
+                const __m128 numerator = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(B, xx), _mm_mul_ps(_mm_add_ps(C, C), xy)),
+                                                    _mm_mul_ps(A, yy));
+                // Singular partitions (one run holds every pixel) and ends past the last pixel drop out.
+                const __m128 valid = _mm_and_ps(_mm_cmpgt_ps(det, _mm_set1_ps(0.5f)),
+                                                _mm_cmplt_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(c0)), lanes),
+                                                             _mm_set1_ps(static_cast<float>(cEnd))));
+                const __m128 q = _mm_div_ps(numerator, _mm_or_ps(_mm_and_ps(valid, det), _mm_andnot_ps(valid, _mm_set1_ps(1))));
+                const __m128 better = _mm_and_ps(valid, _mm_cmpgt_ps(q, bestQ));
+                bestQ = _mm_or_ps(_mm_and_ps(better, q), _mm_andnot_ps(better, bestQ));
+                const __m128i code = _mm_add_epi32(_mm_set1_epi32((static_cast<int>(fa) * 17 + static_cast<int>(fb)) * 17),
+                                                   _mm_cvtps_epi32(c));
+                bestCode = _mm_or_si128(_mm_and_si128(_mm_castps_si128(better), code),
+                                        _mm_andnot_si128(_mm_castps_si128(better), bestCode));
+            }
+        }
+    alignas(16) float q[4];
+    alignas(16) std::int32_t codes[4];
+    _mm_store_ps(q, bestQ);
+    _mm_store_si128(reinterpret_cast<__m128i*>(codes), bestCode);
+    int lane = 0;
+    for (int k = 1; k < 4; ++k)
+        if (q[k] > q[lane] || (q[k] == q[lane] && codes[k] < codes[lane]))
+            lane = k;
+    const int code = codes[lane];
+    return {{code / 289, code / 17 % 17, code % 17}};
+}
+
+// The full cluster fit along the axis: the best partition's endpoints,
+// quantised channel by channel for its runs, kept when their own nearest
+// entries do better than the fit.
+void FitPartitions(const TSsePixels& p, const TVector& axis, int radius, TFastFit& best)
+{
+    const TOrderedSums sums = OrderAlong(p, axis);
+    // Around the partition the fit's steps make, in places a run may end.
+    alignas(16) std::int32_t stepOf[16];
+    for (int g = 0; g < 4; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(stepOf + 4 * g), best.Steps[g]);
+    int histogram[4] = {};
+    for (int step : stepOf)
+        ++histogram[step];
+    const int ends[3] = {histogram[0], histogram[0] + histogram[1], histogram[0] + histogram[1] + histogram[2]};
+    int centre[3];
+    for (int k = 0; k < 3; ++k) {
+        centre[k] = 0;
+        while (centre[k] + 1 < sums.EndCount && sums.Ends[centre[k] + 1] <= ends[k])
+            ++centre[k];
+    }
+    const TPartition part = BestPartition(sums, centre, radius);
+    const int bounds[5] = {0, part.End[0], part.End[1], part.End[2], 16};
+    TStepRegisters steps;
+    for (int k = 0; k < 4; ++k) {
+        const int from = bounds[k], to = bounds[k + 1];
+        steps.Step[k] = _mm_setr_ps(sums.R[to] - sums.R[from], sums.G[to] - sums.G[from], sums.B[to] - sums.B[from],
+                                    static_cast<float>(to - from));
+    }
+    __m128 e0, e1;
+    if (!SolveStepRegisters(steps, e0, e1))
+        return;
+    TEndpoint q0, q1;
+    ChooseFields(steps, e0, e1, q0, q1);
+    if (q0.Word() == best.E0.Word() && q1.Word() == best.E1.Word())
+        return;
+    TFastFit candidate;
+    ProjectOnPair(p, q0, q1, candidate);
+    if (candidate.Error < best.Error)
+        best = candidate;
+}
+
+TFastFit FitFast(const std::uint8_t* bgra, const TEffort& effort)
 {
     if (SseSingleColour(bgra)) {
         // Every channel's best two-thirds entry from the tables: the same
@@ -853,32 +1150,46 @@ TFastFit FitFast(const std::uint8_t* bgra, int leastSquaresSteps, int searchRoun
     v = {v.R / length, v.G / length, v.B / length};
     const __m128 vr = _mm_set1_ps(v.R), vg = _mm_set1_ps(v.G), vb = _mm_set1_ps(v.B);
     __m128 low = _mm_set1_ps(std::numeric_limits<float>::max()), high = _mm_set1_ps(std::numeric_limits<float>::lowest());
+    alignas(16) float projections[16];
     for (int g = 0; g < 4; ++g) {
         const __m128 t = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(p.R[g], mr), vr), _mm_mul_ps(_mm_sub_ps(p.G[g], mg), vg)),
                                     _mm_mul_ps(_mm_sub_ps(p.B[g], mb), vb));
+        _mm_store_ps(projections + 4 * g, t);
         low = _mm_min_ps(low, t);
         high = _mm_max_ps(high, t);
     }
     const float tLow = MinOf(low), tHigh = MaxOf(high);
     auto along = [&](float t) { return TVector{mean.R + t * v.R, mean.G + t * v.G, mean.B + t * v.B}; };
     TVector target[2] = {along(tHigh), along(tLow)};
-    ProjectOnPair(p, QuantiseSse(target[0]), QuantiseSse(target[1]), best);
-    for (int step = 0; step < leastSquaresSteps; ++step) {
+    // The first steps straight from the projections: the line between the
+    // extremes in thirds.
+    TFastFit initial;
+    const __m128 scale = _mm_set1_ps(tHigh > tLow ? 3.0f / (tHigh - tLow) : 0.0f), top = _mm_set1_ps(tHigh);
+    for (int g = 0; g < 4; ++g)
+        initial.Steps[g] = _mm_cvtps_epi32(_mm_mul_ps(_mm_sub_ps(top, _mm_load_ps(projections + 4 * g)), scale));
+    best.Error = std::numeric_limits<float>::max();
+    const __m128i* steps = initial.Steps;
+    for (int step = 0; step < effort.LeastSquaresSteps; ++step) {
+        TEndpoint q0, q1;
         TVector e0, e1;
-        if (!SolveForSteps(p, best, e0, e1))
+        if (!RefitForSteps(p, steps, q0, q1, e0, e1))
             break;
-        const TEndpoint q0 = QuantiseSse(e0), q1 = QuantiseSse(e1);
-        if (q0.Word() == best.E0.Word() && q1.Word() == best.E1.Word())
+        if (step > 0 && q0.Word() == best.E0.Word() && q1.Word() == best.E1.Word())
             break; // the same pair: nothing more to gain
         TFastFit candidate;
         ProjectOnPair(p, q0, q1, candidate);
         if (candidate.Error >= best.Error)
             break;
         best = candidate;
+        steps = best.Steps;
         target[0] = e0;
         target[1] = e1;
     }
-    SearchFast(p, searchRounds, target, best);
+    if (best.Error == std::numeric_limits<float>::max()) // the steps pinned no pair down
+        ProjectOnPair(p, QuantiseSse(target[0]), QuantiseSse(target[1]), best);
+    if (effort.PartitionRadius > 0 && best.Error > PartitionsAbove)
+        FitPartitions(p, v, effort.PartitionRadius, best);
+    SearchFast(p, effort.SearchRounds, target, best);
     return best;
 }
 #endif
@@ -992,7 +1303,7 @@ void EncodeColour(const std::uint8_t* bgra, TDxtQuality quality, bool dxt1, bool
 #if QUORIN_ENCODER_SSE2
     if (quality != TDxtQuality::Best && !(dxt1 && punchThrough && AnyBelowHalf(bgra)))
     {
-        PackFast(FitFast(bgra, effort.LeastSquaresSteps, effort.SearchRounds), out);
+        PackFast(FitFast(bgra, effort), out);
         return;
     }
 #endif

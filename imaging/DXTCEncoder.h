@@ -16,8 +16,10 @@ namespace quorin {
 
 class TBitmap;
 
-// Fast: principal axis and one least-squares step, indices by projection on
-// the endpoints' line. Normal: adds a step and one round of moving each
+// Fast: principal axis, indices by projection on the endpoints' line, two
+// least-squares steps, each quantised channel by channel to the pair of
+// fields of least error. Normal: adds, for blocks that still err, a cluster
+// fit over the partitions near the fitted one, and a round of moving each
 // endpoint field towards the least-squares solution. Best: exact nearest
 // indices, a cluster fit over every ordering of the pixels along the axis,
 // and wider searches.

@@ -180,6 +180,153 @@ TEST(DXTCEncoderTest, IndicesChosenAlongTheLineAreTheNearestEntries)
     }
 }
 
+// Pixels that are entries of one four-colour palette: whatever the spread,
+// least squares on the right indices lands on the palette's own endpoints,
+// and each quantity has to find them, in DXT1 and in DXT5's colour half.
+TEST(DXTCEncoderTest, BlocksOfOnePaletteComeBackExact)
+{
+    std::mt19937 random(41);
+    int tried = 0;
+    while (tried < 300) {
+        const int w0 = static_cast<int>(random() & 0xFFFF), w1 = static_cast<int>(random() & 0xFFFF);
+        if (w0 <= w1)
+            continue;
+        ++tried;
+        std::uint8_t palette[8] = {static_cast<std::uint8_t>(w0), static_cast<std::uint8_t>(w0 >> 8),
+                                   static_cast<std::uint8_t>(w1), static_cast<std::uint8_t>(w1 >> 8)};
+        // Both endpoints among the pixels, the rest anywhere.
+        std::uint32_t bits = 0x4u | (random() & 0xFFFFFFF0u);
+        for (int b = 0; b < 4; ++b)
+            palette[4 + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+        TBlock block{};
+        for (int i = 0; i < 16; ++i) {
+            const auto rgb = DecodedPixel(palette, i);
+            block[4 * i] = static_cast<std::uint8_t>(rgb[2]);
+            block[4 * i + 1] = static_cast<std::uint8_t>(rgb[1]);
+            block[4 * i + 2] = static_cast<std::uint8_t>(rgb[0]);
+            block[4 * i + 3] = 255;
+        }
+        for (TDxtQuality quality : Qualities) {
+            std::uint8_t dxt1[8], dxt5[16];
+            EncodeDXT1Block(block.data(), quality, false, dxt1);
+            EncodeDXT5Block(block.data(), quality, dxt5);
+            for (int i = 0; i < 16; ++i) {
+                ASSERT_EQ(DecodedPixel(dxt1, i), DecodedPixel(palette, i))
+                    << std::hex << "pair " << w0 << ", " << w1 << std::dec << " pixel " << i << " quality "
+                    << static_cast<int>(quality);
+                ASSERT_EQ(DecodedPixel(dxt5 + 8, i), DecodedPixel(palette, i))
+                    << std::hex << "DXT5, pair " << w0 << ", " << w1 << std::dec << " pixel " << i << " quality "
+                    << static_cast<int>(quality);
+            }
+        }
+    }
+}
+
+int BlockError(const TBlock& block, const std::uint8_t* colour)
+{
+    int error = 0;
+    for (int i = 0; i < 16; ++i) {
+        const auto rgb = DecodedPixel(colour, i);
+        for (int c = 0; c < 3; ++c)
+            error += (rgb[c] - block[4 * i + 2 - c]) * (rgb[c] - block[4 * i + 2 - c]);
+    }
+    return error;
+}
+
+// The least error of a four-colour pair whose fields lie within two steps
+// of those nearest the gradient's ends, every pixel at its nearest entry:
+// where a smooth gradient's best pair is found, as the fields round.
+int BestErrorNearEnds(const TBlock& block, const int (&from)[3], const int (&to)[3])
+{
+    const int bits[3] = {5, 6, 5};
+    int nearest[2][3];
+    for (int c = 0; c < 3; ++c)
+        for (int end = 0; end < 2; ++end) {
+            const int value = end == 0 ? from[c] : to[c];
+            int best = 0;
+            for (int f = 0; f < (1 << bits[c]); ++f)
+                if (std::abs(Expand(f, bits[c]) - value) < std::abs(Expand(best, bits[c]) - value))
+                    best = f;
+            nearest[end][c] = best;
+        }
+    int least = 1 << 30;
+    int f[6];
+    for (f[0] = -2; f[0] <= 2; ++f[0])
+        for (f[1] = -2; f[1] <= 2; ++f[1])
+            for (f[2] = -2; f[2] <= 2; ++f[2])
+                for (f[3] = -2; f[3] <= 2; ++f[3])
+                    for (f[4] = -2; f[4] <= 2; ++f[4])
+                        for (f[5] = -2; f[5] <= 2; ++f[5]) {
+                            int field[2][3];
+                            bool fits = true;
+                            for (int end = 0; end < 2; ++end)
+                                for (int c = 0; c < 3; ++c) {
+                                    field[end][c] = nearest[end][c] + f[3 * end + c];
+                                    fits = fits && field[end][c] >= 0 && field[end][c] < (1 << bits[c]);
+                                }
+                            if (!fits)
+                                continue;
+                            int entries[4][3];
+                            for (int c = 0; c < 3; ++c) {
+                                const int a = Expand(field[0][c], bits[c]), b = Expand(field[1][c], bits[c]);
+                                entries[0][c] = a;
+                                entries[1][c] = b;
+                                entries[2][c] = (2 * a + b + 1) / 3;
+                                entries[3][c] = (a + 2 * b + 1) / 3;
+                            }
+                            int error = 0;
+                            for (int i = 0; i < 16 && error < least; ++i) {
+                                int pixelBest = 1 << 30;
+                                for (const auto& entry : entries) {
+                                    int e = 0;
+                                    for (int c = 0; c < 3; ++c)
+                                        e += (entry[c] - block[4 * i + 2 - c]) * (entry[c] - block[4 * i + 2 - c]);
+                                    pixelBest = std::min(pixelBest, e);
+                                }
+                                error += pixelBest;
+                            }
+                            least = std::min(least, error);
+                        }
+    return least;
+}
+
+// Smooth gradients, as skies are made of: the error is the rounding of the
+// fields against the rounded thirds, and each quality has to come close to
+// the best pair near the gradient's ends over a set of them (within 20 % at
+// fast, 12 % at normal, 2 % at best).
+TEST(DXTCEncoderTest, SmoothGradientsComeCloseToTheBestPairNearTheirEnds)
+{
+    std::mt19937 random(53);
+    std::uniform_int_distribution<int> channel(0, 255), spread(-24, 24);
+    long long total[3] = {}, bestPossible = 0;
+    for (int n = 0; n < 40; ++n) {
+        int from[3], to[3];
+        for (int c = 0; c < 3; ++c) {
+            from[c] = channel(random);
+            to[c] = std::clamp(from[c] + spread(random), 0, 255);
+        }
+        TBlock block{};
+        for (int i = 0; i < 16; ++i) {
+            const double t = ((i % 4) + (i / 4)) / 6.0; // diagonal
+            for (int c = 0; c < 3; ++c)
+                block[4 * i + 2 - c] = static_cast<std::uint8_t>(std::lround(from[c] + (to[c] - from[c]) * t));
+            block[4 * i + 3] = 255;
+        }
+        const int best = BestErrorNearEnds(block, from, to);
+        bestPossible += best;
+        for (int q = 0; q < 3; ++q) {
+            std::uint8_t dxt5[16];
+            EncodeDXT5Block(block.data(), Qualities[q], dxt5);
+            const int error = BlockError(block, dxt5 + 8);
+            total[q] += error;
+        }
+    }
+    const double allowed[3] = {1.20, 1.12, 1.02};
+    for (int q = 0; q < 3; ++q)
+        EXPECT_LE(static_cast<double>(total[q]), allowed[q] * static_cast<double>(bestPossible))
+            << "quality " << q << ": " << total[q] << " against " << bestPossible;
+}
+
 // The test's own alpha table, as the format defines it.
 std::array<int, 8> AlphaEntries(int a0, int a1)
 {
