@@ -217,7 +217,7 @@ void CheckUnitTextBytes(std::string_view bytes)
     }
 }
 
-std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to)
+void DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to, std::string& text)
 {
     // Sized first, so that a large range is written once and not grown.
     std::size_t size = 0;
@@ -231,7 +231,7 @@ std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::s
         // A pair's four bytes are counted at its first unit.
         size += unit < 0x80 ? 1 : unit < 0x800 ? 2 : unit < 0xD800 || unit > 0xDFFF ? 3 : unit <= 0xDBFF ? 4 : 0;
     }
-    std::string text(size, '\0');
+    text.resize(size);
     char* out = text.data();
     for (std::size_t i = from; i < to; i += 2) {
         if (i + 8 <= to && FourAsciiUnits(bytes.data() + i)) {
@@ -248,6 +248,12 @@ std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::s
         out = PutUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (Utf16UnitAt(bytes, i + 2) - 0xDC00));
         i += 2;
     }
+}
+
+std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to)
+{
+    std::string text;
+    DecodeUnitTextRange(bytes, from, to, text);
     return text;
 }
 

@@ -46,6 +46,8 @@ void CheckUnitTextBytes(std::string_view bytes);
 // The UTF-8 of checked bytes from one line start (or the first after the
 // byte-order mark) to another, or to the end.
 std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to);
+// The same into text, which keeps its buffer.
+void DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to, std::string& text);
 std::string EncodeDataFile(const TDataText& file);
 
 struct TEntry {

@@ -127,13 +127,19 @@ void TModData::Read(const TModFolder& mod, const std::optional<std::string>& onl
     for (TUnitBlock& unit : Units)
         ReadUnitLines(unit);
     std::optional<std::string> onlyModel;
-    if (onlyUnit)
+    std::optional<std::vector<std::string>> onlyTexts;
+    if (onlyUnit) {
         onlyModel = Units.empty() ? std::string() : NormalisedKey(Units.front().Soldier);
+        onlyTexts.emplace();
+        if (!Units.empty() && !Units.front().Dictionary.empty())
+            for (const std::string& key : TextKeys(Units.front().Dictionary))
+                onlyTexts->push_back(NormalisedKey(key));
+    }
     std::size_t modelEntries = 0;
     Models = ReadFile<TModelBlock>(mod, TDataFileKind::ModelBattle, Failures, onlyModel, modelEntries);
     for (TModelBlock& model : Models)
         ReadModelLines(model);
-    ReadTexts(mod);
+    ReadTexts(mod, onlyTexts);
     units_ = IndexByKey(Units);
     models_ = IndexByKey(Models);
 }
@@ -157,7 +163,7 @@ const TModelBlock* TModData::FindModel(std::string_view type) const
     return found == models_.end() ? nullptr : &Models[found->second];
 }
 
-void TModData::ReadTexts(const TModFolder& mod)
+void TModData::ReadTexts(const TModFolder& mod, const std::optional<std::vector<std::string>>& onlyKeys)
 {
     try {
         unitText_ = mod.ReadDataBytes(TDataFileKind::UnitText);
@@ -167,9 +173,18 @@ void TModData::ReadTexts(const TModFolder& mod)
         Failures.push_back({std::string(DataFilePath(TDataFileKind::UnitText)), e.Message(), true});
         return;
     }
-    for (const TEntry& entry : ScanUnitTextBytes(unitText_).Entries)
-        texts_.emplace(NormalisedKey(DecodeUnitTextRange(unitText_, entry.KeyAt, entry.KeyAt + entry.KeyLength)),
-                       std::pair{entry.Start, entry.ContentEnd});
+    std::string key; // one buffer for every key: the file holds thousands
+    for (const TEntry& entry : ScanUnitTextBytes(unitText_).Entries) {
+        DecodeUnitTextRange(unitText_, entry.KeyAt, entry.KeyAt + entry.KeyLength, key);
+        const std::pair range{entry.Start, entry.ContentEnd};
+        if (!onlyKeys) {
+            texts_.emplace(NormalisedKey(key), range); // the first of a key is the one found
+            continue;
+        }
+        for (const std::string& wanted : *onlyKeys)
+            if (IsKey(key, wanted))
+                texts_.emplace(wanted, range);
+    }
 }
 
 std::optional<std::vector<std::string>> TModData::FindText(std::string_view key) const

@@ -50,9 +50,10 @@ class TModData {
 public:
     // Reads what the mod has; what it lacks or cannot decode is a failure.
     explicit TModData(const TModFolder& mod);
-    // Only the first unit of a type and the model block its soldier line
-    // names, as taking one unit out needs: the data files are still scanned
-    // whole for their failures, but no other entry is split into lines.
+    // Only the first unit of a type, the model block its soldier line names
+    // and the texts of its dictionary name, as taking one unit out needs: the
+    // data files are still scanned whole for their failures, but no other
+    // entry is split into lines or indexed.
     TModData(const TModFolder& mod, std::string_view unitType);
 
     std::vector<TUnitBlock> Units;
@@ -74,7 +75,8 @@ public:
 private:
     // The first unit of the normalised key onlyUnit alone, when it is given.
     void Read(const TModFolder& mod, const std::optional<std::string>& onlyUnit);
-    void ReadTexts(const TModFolder& mod);
+    // Only the entries of onlyKeys, normalised, when they are given.
+    void ReadTexts(const TModFolder& mod, const std::optional<std::vector<std::string>>& onlyKeys);
 
     std::unordered_map<std::string, std::size_t> units_, models_;
     // The text file's UTF-16LE bytes and its entries as ranges of them,
