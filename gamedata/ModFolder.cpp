@@ -90,6 +90,8 @@ std::optional<std::string> TModFolder::Find(std::string_view relative) const
         if (!OftenAsked(path)) {
             if (isFile())
                 return path;
+            if (const TWalk inFolder = WalkFolderAsWritten(path, found); inFolder != TWalk::Unlisted)
+                return inFolder == TWalk::Respelt ? std::optional(found) : std::nullopt;
             asked = true;
         }
         walk = Walk(path, true, found);
@@ -100,6 +102,26 @@ std::optional<std::string> TModFolder::Find(std::string_view relative) const
     if (!asked && isFile())
         return path;
     return found.empty() ? std::nullopt : std::optional(found);
+}
+
+TModFolder::TWalk TModFolder::WalkFolderAsWritten(const std::string& path, std::string& found) const
+{
+    found.clear();
+    const std::size_t slash = path.rfind('/');
+    const std::string between = "/" + path + "/";
+    if (slash == std::string::npos || between.find("/./") != std::string::npos ||
+        between.find("/../") != std::string::npos)
+        return TWalk::Unlisted;
+    const std::string folder = path.substr(0, slash);
+    std::error_code error;
+    if (!fs::is_directory(PathFromUtf8(PathOf(folder)), error))
+        return TWalk::Unlisted;
+    const TListing& names = Listing(folder);
+    const auto entry = names.find(LowerCaseText(std::string_view(path).substr(slash + 1)));
+    if (entry == names.end() || !entry->second.File)
+        return TWalk::Absent;
+    found = folder + "/" + entry->second.OnDisk;
+    return TWalk::Respelt;
 }
 
 std::optional<std::string> TModFolder::FindFirst(const std::vector<std::string>& places) const

@@ -49,6 +49,10 @@ private:
     // through "." or "..", which no listing holds. Unlisted when a folder has
     // no listing yet and list is not set.
     TWalk Walk(const std::string& path, bool list, std::string& found) const;
+    // Walk for a path whose folder is there as written, listing that folder
+    // alone: Respelt with found, or Absent. Unlisted when the folder is not
+    // there as written, or path goes through "." or "..".
+    TWalk WalkFolderAsWritten(const std::string& path, std::string& found) const;
     // Whether the folder of path has been asked about often enough to be listed.
     bool OftenAsked(const std::string& path) const;
 

@@ -29,6 +29,8 @@ TEST(ModFolderTest, FindsFilesAsWindowsDoesWithoutCaseAndWithEitherSeparator)
         {"Data/Models_Unit", std::nullopt},
         {"Data/Models_Unit/Unit.CAS/more", std::nullopt}, // a file is no folder
         {"Data/Other/Unit.CAS", std::nullopt},
+        {"Data/Models_Unit/unit.cas", "Data/Models_Unit/Unit.CAS"}, // only the file's own folder is listed
+        {"Data/Models_Unit/Other.CAS", std::nullopt},
         {"Data/./Models_Unit/Unit.CAS", "Data/./Models_Unit/Unit.CAS"},
         {"Data/Models_Unit/../Models_Unit/Unit.CAS", "Data/Models_Unit/../Models_Unit/Unit.CAS"},
     };
@@ -84,7 +86,7 @@ TEST(ModFolderTest, OneUnitIsReadWithItsModelBlockAsTheWholeModHasThem)
                     std::string("type m_a\r\nskeleton s\r\n\r\ntype M_B\r\nskeleton s2\r\n"
                                 "texture x, data/t.tga\r\nmodel_flexi data/b.cas, max\r\ntype m_b\r\n"));
     std::string text = "\xFF\xFE";
-    for (char c : std::string("{b}Bee\r\n{b_descr}long\r\nmore\r\n"))
+    for (char c : std::string("{a}Ay\r\n{b}Bee\r\n{b_descr}long\r\nmore\r\n"))
         text += {c, '\0'};
     test::WriteFile(dir.File("data/text/export_units.txt"), text);
     const TModFolder mod(test::Utf8Of(dir.Path()));
@@ -103,6 +105,8 @@ TEST(ModFolderTest, OneUnitIsReadWithItsModelBlockAsTheWholeModHasThem)
     EXPECT_EQ(one.FindModel("m_a"), nullptr);
     EXPECT_EQ(one.TextValue("b"), "Bee");
     EXPECT_EQ(one.FindText("B_DESCR"), (std::vector<std::string>{"{b_descr}long", "more"}));
+    EXPECT_EQ(whole.TextValue("a"), "Ay");
+    EXPECT_EQ(one.FindText("a"), std::nullopt); // another unit's text is not indexed
     EXPECT_TRUE(one.Failures.empty());
     EXPECT_TRUE(TModData(mod, "none").Units.empty());
 }
