@@ -29,11 +29,24 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 enum class TLineType { Blank, Comment, Key, Content };
 
+// Whether text starts with the word "type", in any case, and white space or its end after it.
+bool StartsWithTypeWord(std::string_view text)
+{
+    if (text.size() < 4 || (text.size() > 4 && !IsSpace(text[4])))
+        return false;
+    return LowerAscii(text[0]) == 't' && LowerAscii(text[1]) == 'y' && LowerAscii(text[2]) == 'p' &&
+           LowerAscii(text[3]) == 'e';
+}
+
 TLineType Classify(TDataFileKind kind, std::string_view line, std::string_view& key)
 {
-    std::string_view text = Trim(line);
-    if (text.empty())
+    // Only the start is trimmed first: most lines are content, told by their first word.
+    std::size_t first = 0;
+    while (first < line.size() && IsSpace(line[first]))
+        ++first;
+    if (first == line.size())
         return TLineType::Blank;
+    std::string_view text = line.substr(first);
     if (kind == TDataFileKind::UnitText) {
         if (text.starts_with(TextCommentMark))
             return TLineType::Comment;
@@ -46,10 +59,7 @@ TLineType Classify(TDataFileKind kind, std::string_view line, std::string_view& 
     }
     if (text.front() == ';')
         return TLineType::Comment;
-    std::size_t word = 0;
-    while (word < text.size() && !IsSpace(text[word]))
-        ++word;
-    if (word == 4 && LowerCaseText(text.substr(0, 4)) == "type") {
+    if (StartsWithTypeWord(text)) {
         std::string_view rest = text.substr(4);
         rest = Trim(rest.substr(0, rest.find(';')));
         if (!rest.empty()) {
@@ -175,6 +185,17 @@ bool AnySurrogate(std::string_view units)
     return ((x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull) != 0;
 }
 
+// The same for sixteen units, without a branch between their words.
+bool AnySurrogateIn32(const char* units)
+{
+    std::uint64_t zeros = 0;
+    for (int word = 0; word < 4; ++word) {
+        const std::uint64_t x = (LittleWordAt(units + 8 * word) & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+        zeros |= (x - 0x0001000100010001ull) & ~x & 0x8000800080008000ull;
+    }
+    return zeros != 0;
+}
+
 // Whether four UTF-16LE units, or eight UTF-8 bytes, are all ASCII: nearly
 // all of a mod's text is, and goes through a word at a time.
 bool FourAsciiUnits(const char* at) { return (LittleWordAt(at) & 0xFF80FF80FF80FF80ull) == 0; }
@@ -206,6 +227,10 @@ void CheckUnitTextBytes(std::string_view bytes)
     if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE' || bytes.size() % 2 != 0)
         throw EDataFileError(name + " is not UTF-16LE text with a byte-order mark");
     for (std::size_t i = 2; i < bytes.size();) {
+        if (i + 32 <= bytes.size() && !AnySurrogateIn32(bytes.data() + i)) {
+            i += 32;
+            continue;
+        }
         if (i + 8 <= bytes.size() && !AnySurrogate(bytes.substr(i, 8))) {
             i += 8;
             continue;

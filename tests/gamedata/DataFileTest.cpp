@@ -116,6 +116,16 @@ TEST(DataFileTest, FilesNotInTheirEncodingAreRefusedByName)
             EXPECT_EQ(BytesFailureOf(c.Bytes), c.Message);
         }
     }
+    // The check goes many units at a time: a lone surrogate anywhere in and
+    // across those steps, and a whole pair there, which is no fault.
+    for (std::size_t at = 0; at <= 40; ++at) {
+        const std::string before = Utf16(std::u16string(at, u'a')), after = Utf16(std::u16string(40, u'b'), false);
+        EXPECT_EQ(BytesFailureOf(before + std::string("\x00\xDC", 2) + after),
+                  "data/text/export_units.txt is not valid UTF-16LE text: a lone surrogate at byte " +
+                      std::to_string(2 + 2 * at))
+            << at;
+        EXPECT_EQ(BytesFailureOf(before + Utf16(u"\U0001F600", false) + after), "(no failure)") << at;
+    }
 }
 
 // ---- entries -----------------------------------------------------------------
