@@ -25,7 +25,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <thread>
@@ -441,6 +440,53 @@ bool Solve(const TNormalSums& s, TVector& e0, TVector& e1)
     return true;
 }
 
+// Per palette entry: the weight of the pixels that take it and the sums of
+// their channels (red, green, blue).
+struct TEntrySums {
+    float Count[4] = {};
+    float Sum[3][4] = {};
+};
+
+// For each channel, the pair of fields, each from the three around its
+// unquantised endpoint, of least error with every pixel keeping its entry: a
+// channel's error depends on its own two fields alone.
+void ChooseExactFields(const TEntrySums& s, bool three, const TVector& u0, const TVector& u1, TEndpoint& q0, TEndpoint& q1)
+{
+    const float first[3] = {u0.R, u0.G, u0.B}, second[3] = {u1.R, u1.G, u1.B};
+    int chosen[2][3];
+    for (int c = 0; c < 3; ++c) {
+        const int bits = c == 1 ? 6 : 5, top = (1 << bits) - 1;
+        const int n0 = QuantiseChannel(first[c], bits), n1 = QuantiseChannel(second[c], bits);
+        float least = std::numeric_limits<float>::max();
+        for (int f0 = std::max(0, n0 - 1); f0 <= std::min(top, n0 + 1); ++f0)
+            for (int f1 = std::max(0, n1 - 1); f1 <= std::min(top, n1 + 1); ++f1) {
+                const int a = bits == 5 ? Expanded5[f0] : Expanded6[f0], b = bits == 5 ? Expanded5[f1] : Expanded6[f1];
+                float entry[4];
+                MixChannel(a, b, three, entry);
+                float error = 0;
+                for (int k = 0; k < 4; ++k)
+                    error += entry[k] * (s.Count[k] * entry[k] - 2 * s.Sum[c][k]);
+                if (error < least) {
+                    least = error;
+                    chosen[0][c] = f0;
+                    chosen[1][c] = f1;
+                }
+            }
+    }
+    q0 = {chosen[0][0], chosen[0][1], chosen[0][2]};
+    q1 = {chosen[1][0], chosen[1][1], chosen[1][2]};
+}
+
+// Considers the unquantised pair both rounded to the nearest fields and
+// quantised channel by channel for the entries the pixels take.
+void ConsiderQuantised(TColourFitter& fitter, const TEntrySums& sums, const TVector& e0, const TVector& e1)
+{
+    fitter.Consider(Quantise(e0), Quantise(e1));
+    TEndpoint q0, q1;
+    ChooseExactFields(sums, fitter.Three(), e0, e1, q0, q1);
+    fitter.Consider(q0, q1);
+}
+
 bool RefineLeastSquares(TColourFitter& fitter)
 {
     const TColourPixels& pixels = fitter.Pixels();
@@ -470,7 +516,18 @@ bool RefineLeastSquares(TColourFitter& fitter)
         s.XB.B += b * blue[k];
     }
     TVector e0, e1;
-    return Solve(s, e0, e1) && fitter.Consider(Quantise(e0), Quantise(e1));
+    if (!Solve(s, e0, e1))
+        return false;
+    TEntrySums sums;
+    for (int k = 0; k < 4; ++k) {
+        sums.Count[k] = count[k];
+        sums.Sum[0][k] = red[k];
+        sums.Sum[1][k] = green[k];
+        sums.Sum[2][k] = blue[k];
+    }
+    const float before = fit.Error;
+    ConsiderQuantised(fitter, sums, e0, e1);
+    return fitter.Best().Error < before;
 }
 
 // ---- cluster fit -----------------------------------------------------------
@@ -505,6 +562,7 @@ void FitClusters(TColourFitter& fitter, const TAxis& axis)
     struct TSplit {
         float Cost = std::numeric_limits<float>::max();
         TVector E0, E1;
+        int Ends[3];
     };
     std::array<TSplit, Kept> kept{};
     for (int end0 = 0; end0 <= n; ++end0)
@@ -534,12 +592,26 @@ void FitClusters(TColourFitter& fitter, const TAxis& axis)
                     int at = Kept - 1;
                     for (; at > 0 && kept[at - 1].Cost > cost; --at)
                         kept[at] = kept[at - 1];
-                    kept[at] = {cost, e0, e1};
+                    kept[at] = {cost, e0, e1, {end0, end1, end2}};
                 }
             }
-    for (const TSplit& split : kept)
-        if (split.Cost < std::numeric_limits<float>::max())
-            fitter.Consider(Quantise(split.E0), Quantise(split.E1));
+    // The runs take the entries first, two-thirds, one-third, second.
+    static constexpr int EntryOfRun[4] = {0, 2, 3, 1};
+    for (const TSplit& split : kept) {
+        if (split.Cost == std::numeric_limits<float>::max())
+            continue;
+        const int bounds[5] = {0, split.Ends[0], split.Ends[1], split.Ends[2], n};
+        TEntrySums sums;
+        for (int run = 0; run < 4; ++run) {
+            const TVector r = range(bounds[run], bounds[run + 1]);
+            const int k = EntryOfRun[run];
+            sums.Count[k] += static_cast<float>(bounds[run + 1] - bounds[run]);
+            sums.Sum[0][k] += r.R;
+            sums.Sum[1][k] += r.G;
+            sums.Sum[2][k] += r.B;
+        }
+        ConsiderQuantised(fitter, sums, split.E0, split.E1);
+    }
 }
 
 // ---- endpoint search -------------------------------------------------------
@@ -697,7 +769,7 @@ struct TFastFit {
 };
 
 // Steps along the line of the pair's expanded colours, and the error of the
-// entries they pick (the thirds unrounded: close enough to choose by).
+// entries they pick, rounded as the hardware rounds them.
 #if defined(__GNUC__)
 [[gnu::always_inline]]
 #endif
@@ -712,7 +784,7 @@ inline void ProjectOnPair(const TSsePixels& p, TEndpoint e0, TEndpoint e1, TFast
     const __m128 vr0 = _mm_set1_ps(r0), vg0 = _mm_set1_ps(g0), vb0 = _mm_set1_ps(b0);
     const __m128 vdr = _mm_set1_ps(dr), vdg = _mm_set1_ps(dg), vdb = _mm_set1_ps(db);
     const __m128 sdr = _mm_set1_ps(dr * scale), sdg = _mm_set1_ps(dg * scale), sdb = _mm_set1_ps(db * scale);
-    const __m128 third = _mm_set1_ps(1.0f / 3.0f);
+    const __m128 third = _mm_set1_ps(1.0f / 3.0f), lift = _mm_set1_ps(769.0f), lifted = _mm_set1_ps(256.0f);
     __m128 error = _mm_setzero_ps();
     for (int g = 0; g < 4; ++g) {
         const __m128 r = _mm_sub_ps(p.R[g], vr0), gg = _mm_sub_ps(p.G[g], vg0), b = _mm_sub_ps(p.B[g], vb0);
@@ -720,9 +792,17 @@ inline void ProjectOnPair(const TSsePixels& p, TEndpoint e0, TEndpoint e1, TFast
         t = _mm_min_ps(_mm_max_ps(t, _mm_setzero_ps()), _mm_set1_ps(3.0f));
         const __m128i step = _mm_cvtps_epi32(t); // rounds to nearest
         fit.Steps[g] = step;
-        const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(step), third);
-        const __m128 er = _mm_sub_ps(r, _mm_mul_ps(w, vdr)), eg = _mm_sub_ps(gg, _mm_mul_ps(w, vdg)),
-                     eb = _mm_sub_ps(b, _mm_mul_ps(w, vdb));
+        // The entry as the hardware rounds it: the first endpoint and
+        // (step d + 1) / 3 rounded down, d the endpoints' difference; lifted
+        // by 768 so that truncation rounds down, a third a shade above a
+        // third keeping exact multiples whole.
+        const __m128 s = _mm_cvtepi32_ps(step);
+        auto offset = [&](__m128 d) {
+            return _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(s, d), lift), third)));
+        };
+        const __m128 er = _mm_sub_ps(_mm_add_ps(r, lifted), offset(vdr)),
+                     eg = _mm_sub_ps(_mm_add_ps(gg, lifted), offset(vdg)),
+                     eb = _mm_sub_ps(_mm_add_ps(b, lifted), offset(vdb));
         error = _mm_add_ps(error, _mm_add_ps(_mm_add_ps(_mm_mul_ps(er, er), _mm_mul_ps(eg, eg)), _mm_mul_ps(eb, eb)));
     }
     fit.Error = SumOf(error);
@@ -1314,7 +1394,9 @@ void EncodeColour(const std::uint8_t* bgra, TDxtQuality quality, bool dxt1, bool
         return;
     }
     // Opaque blocks keep off the three-colour mode: hardware rounds its
-    // middle entry in more than one way.
+    // middle entry in more than one way, and readers take a DXT1 texture
+    // with such blocks for one with alpha, even where three colours would
+    // come closer.
     PackColour(FitColours(pixels, effort, false), false, pixels.Transparent, out);
 }
 

@@ -327,6 +327,55 @@ TEST(DXTCEncoderTest, SmoothGradientsComeCloseToTheBestPairNearTheirEnds)
             << "quality " << q << ": " << total[q] << " against " << bestPossible;
 }
 
+// Blocks of a wide pair and its mean, which DXT1's three-colour mode would
+// hold exactly and four colours cannot: every quality keeps them (and all
+// other opaque blocks) in four-colour order, as readers take a DXT1 texture
+// with a three-colour block for one with alpha. DXT5's colour half too.
+TEST(DXTCEncoderTest, OpaqueBlocksStayInFourColourOrder)
+{
+    std::vector<TBlock> blocks;
+    for (int low : {0, 8, 40})
+        for (int high : {255, 231, 200}) {
+            // Red and blue of 5 bits, green of 6: the pair exact, the mean an
+            // entry of the three-colour palette only.
+            const int first[3] = {Expand(low >> 3, 5), Expand(low >> 2, 6), Expand(low >> 3, 5)};
+            const int second[3] = {Expand(high >> 3, 5), Expand(high >> 2, 6), Expand(high >> 3, 5)};
+            TBlock block{};
+            for (int i = 0; i < 16; ++i) {
+                for (int c = 0; c < 3; ++c) {
+                    const int value = i % 3 == 0 ? first[c] : i % 3 == 1 ? second[c] : (first[c] + second[c]) / 2;
+                    block[4 * i + 2 - c] = static_cast<std::uint8_t>(value);
+                }
+                block[4 * i + 3] = 255;
+            }
+            blocks.push_back(block);
+        }
+    std::mt19937 random(67);
+    std::uniform_int_distribution<int> channel(0, 255), noise(-20, 20);
+    for (int n = 0; n < 60; ++n) {
+        const int from[3] = {channel(random), channel(random), channel(random)};
+        const int to[3] = {channel(random), channel(random), channel(random)};
+        TBlock block{};
+        for (int i = 0; i < 16; ++i) {
+            for (int c = 0; c < 3; ++c)
+                block[4 * i + 2 - c] = static_cast<std::uint8_t>(
+                    std::clamp(from[c] + (to[c] - from[c]) * i / 15 + (n % 2 ? noise(random) : 0), 0, 255));
+            block[4 * i + 3] = static_cast<std::uint8_t>(n % 3 ? 255 : 200); // DXT1 without punch-through ignores alpha
+        }
+        blocks.push_back(block);
+    }
+    for (std::size_t n = 0; n < blocks.size(); ++n)
+        for (TDxtQuality quality : Qualities) {
+            std::uint8_t dxt1[8], dxt5[16];
+            EncodeDXT1Block(blocks[n].data(), quality, false, dxt1);
+            EncodeDXT5Block(blocks[n].data(), quality, dxt5);
+            EXPECT_GT(dxt1[0] | dxt1[1] << 8, dxt1[2] | dxt1[3] << 8)
+                << "DXT1 block " << n << " quality " << static_cast<int>(quality);
+            EXPECT_GT(dxt5[8] | dxt5[9] << 8, dxt5[10] | dxt5[11] << 8)
+                << "DXT5 block " << n << " quality " << static_cast<int>(quality);
+        }
+}
+
 // The test's own alpha table, as the format defines it.
 std::array<int, 8> AlphaEntries(int a0, int a1)
 {
