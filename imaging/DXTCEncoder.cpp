@@ -701,7 +701,14 @@ TFit FitColours(const TColourPixels& pixels, const TEffort& effort, bool three)
 // Nothing is searched pixel by pixel against the palette.
 struct TSsePixels {
     __m128 R[4], G[4], B[4];
+    __m128i Bytes[3]; // red, green, blue: one byte a pixel
 };
+
+// Four registers of sixteen 32-bit values below 256 as sixteen bytes.
+inline __m128i PackBytes(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
 
 inline float SumOf(__m128 v)
 {
@@ -730,12 +737,19 @@ TSsePixels LoadSsePixels(const std::uint8_t* bgra)
 {
     TSsePixels p;
     const __m128i low = _mm_set1_epi32(0xFF);
-    for (int g = 0; g < 4; ++g) {
-        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 16 * g));
-        p.B[g] = _mm_cvtepi32_ps(_mm_and_si128(px, low));
-        p.G[g] = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), low));
-        p.R[g] = _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), low));
+    __m128i r[4], g[4], b[4];
+    for (int k = 0; k < 4; ++k) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + 16 * k));
+        b[k] = _mm_and_si128(px, low);
+        g[k] = _mm_and_si128(_mm_srli_epi32(px, 8), low);
+        r[k] = _mm_and_si128(_mm_srli_epi32(px, 16), low);
+        p.B[k] = _mm_cvtepi32_ps(b[k]);
+        p.G[k] = _mm_cvtepi32_ps(g[k]);
+        p.R[k] = _mm_cvtepi32_ps(r[k]);
     }
+    p.Bytes[0] = PackBytes(r[0], r[1], r[2], r[3]);
+    p.Bytes[1] = PackBytes(g[0], g[1], g[2], g[3]);
+    p.Bytes[2] = PackBytes(b[0], b[1], b[2], b[3]);
     return p;
 }
 
@@ -813,23 +827,25 @@ struct TStepRegisters {
     __m128 Step[4];
 };
 
+// The sums of bytes selected by a mask, in the low lane: the difference
+// from zero summed eight bytes at a time.
+inline __m128i SumBytes(__m128i bytes, __m128i mask)
+{
+    const __m128i halves = _mm_sad_epu8(_mm_and_si128(bytes, mask), _mm_setzero_si128());
+    return _mm_add_epi32(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
 TStepRegisters SumStepRegisters(const TSsePixels& p, const __m128i* steps)
 {
-    const __m128 one = _mm_set1_ps(1.0f);
-    __m128 count[4], r[4], g[4], b[4];
-    for (int k = 0; k < 4; ++k)
-        count[k] = r[k] = g[k] = b[k] = _mm_setzero_ps();
-    for (int group = 0; group < 4; ++group)
-        for (int k = 0; k < 4; ++k) {
-            const __m128 taken = _mm_castsi128_ps(_mm_cmpeq_epi32(steps[group], _mm_set1_epi32(k)));
-            count[k] = _mm_add_ps(count[k], _mm_and_ps(taken, one));
-            r[k] = _mm_add_ps(r[k], _mm_and_ps(taken, p.R[group]));
-            g[k] = _mm_add_ps(g[k], _mm_and_ps(taken, p.G[group]));
-            b[k] = _mm_add_ps(b[k], _mm_and_ps(taken, p.B[group]));
-        }
+    const __m128i stepBytes = PackBytes(steps[0], steps[1], steps[2], steps[3]);
+    const __m128i ones = _mm_set1_epi8(1);
     TStepRegisters sums;
-    for (int k = 0; k < 4; ++k)
-        sums.Step[k] = SumsOf(r[k], g[k], b[k], count[k]);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i taken = _mm_cmpeq_epi8(stepBytes, _mm_set1_epi8(static_cast<char>(k)));
+        const __m128i redGreen = _mm_unpacklo_epi32(SumBytes(p.Bytes[0], taken), SumBytes(p.Bytes[1], taken));
+        const __m128i blueCount = _mm_unpacklo_epi32(SumBytes(p.Bytes[2], taken), SumBytes(ones, taken));
+        sums.Step[k] = _mm_cvtepi32_ps(_mm_unpacklo_epi64(redGreen, blueCount));
+    }
     return sums;
 }
 

@@ -7,8 +7,8 @@
 #
 # The pictures are not part of the repository; they come from
 #   - Debian 12 packages, downloaded with apt-get download (nothing installed):
-#       python3-skimage              scikit-image's sample pictures (public domain / CC0 photographs)
-#       mate-backgrounds             photographs and abstract art (GPL-2+, CC-BY-SA)
+#       python3-skimage              scikit-image's sample photographs and textures (BSD-3-Clause)
+#       mate-backgrounds             photographs and abstract art (GPL-2+, two files CC-BY-SA-4.0)
 #       plasma-workspace-wallpapers  photographs and vector art (GPL-2+)
 #       gnome-backgrounds            interface-style illustrations (CC-BY-SA-3.0)
 #     Each package's licence is in its DIR/.src/<package>/usr/share/doc/<package>/copyright.
