@@ -431,6 +431,10 @@ void PagesTest::renamingAFactionInPlace()
     editor()->setText(QStringLiteral("romans_brutii"));
     QTest::keyClick(editor(), Qt::Key_Return);
     QTRY_COMPARE(form_->ReadSheet().TextureRows.at(0).Faction, std::string("romans_brutii")); // Qt commits queued
+    // A press while the editor is still closing would only close it, as a
+    // user's could not come so soon: on a busy machine the close comes late.
+    QTRY_VERIFY(!editor() || !editor()->isVisible());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, name);
     QTRY_VERIFY(editor() && editor()->isVisible());
