@@ -1451,28 +1451,35 @@ void ConsiderAlpha(const std::uint8_t* alpha, int a0, int a1, TAlphaFit& best)
     static constexpr std::uint8_t SixAscending[8] = {6, 0, 2, 3, 4, 5, 1, 7};
     const std::uint8_t* order = a0 > a1 ? EightAscending : SixAscending;
     const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha));
-    const __m128i twiceLow = _mm_slli_epi16(_mm_unpacklo_epi8(values, _mm_setzero_si128()), 1);
-    const __m128i twiceHigh = _mm_slli_epi16(_mm_unpackhi_epi8(values, _mm_setzero_si128()), 1);
+    const __m128i low = _mm_unpacklo_epi8(values, _mm_setzero_si128());
+    const __m128i high = _mm_unpackhi_epi8(values, _mm_setzero_si128());
+    const __m128i twiceLow = _mm_slli_epi16(low, 1), twiceHigh = _mm_slli_epi16(high, 1);
+    // The rank of each value's entry and, step by step with it, the entry's value.
     __m128i rankLow = _mm_setzero_si128(), rankHigh = rankLow;
+    __m128i entryLow = _mm_set1_epi16(static_cast<short>(table[order[0]])), entryHigh = entryLow;
     for (int k = 0; k < 7; ++k) {
         const __m128i midpoint = _mm_set1_epi16(static_cast<short>(table[order[k]] + table[order[k + 1]]));
-        rankLow = _mm_sub_epi16(rankLow, _mm_cmpgt_epi16(twiceLow, midpoint));
-        rankHigh = _mm_sub_epi16(rankHigh, _mm_cmpgt_epi16(twiceHigh, midpoint));
+        const __m128i rise = _mm_set1_epi16(static_cast<short>(table[order[k + 1]] - table[order[k]]));
+        const __m128i aboveLow = _mm_cmpgt_epi16(twiceLow, midpoint), aboveHigh = _mm_cmpgt_epi16(twiceHigh, midpoint);
+        rankLow = _mm_sub_epi16(rankLow, aboveLow);
+        rankHigh = _mm_sub_epi16(rankHigh, aboveHigh);
+        entryLow = _mm_add_epi16(entryLow, _mm_and_si128(aboveLow, rise));
+        entryHigh = _mm_add_epi16(entryHigh, _mm_and_si128(aboveHigh, rise));
     }
+    const __m128i differenceLow = _mm_sub_epi16(low, entryLow), differenceHigh = _mm_sub_epi16(high, entryHigh);
+    __m128i squares = _mm_add_epi32(_mm_madd_epi16(differenceLow, differenceLow), _mm_madd_epi16(differenceHigh, differenceHigh));
+    squares = _mm_add_epi32(squares, _mm_shuffle_epi32(squares, _MM_SHUFFLE(1, 0, 3, 2)));
+    squares = _mm_add_epi32(squares, _mm_shuffle_epi32(squares, _MM_SHUFFLE(2, 3, 0, 1)));
+    const int error = _mm_cvtsi128_si32(squares);
+    if (error >= best.Error)
+        return;
     alignas(16) std::uint8_t rank[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(rank), _mm_packus_epi16(rankLow, rankHigh));
-    TAlphaFit candidate;
-    candidate.A0 = a0;
-    candidate.A1 = a1;
-    candidate.Error = 0;
-    for (int i = 0; i < 16; ++i) {
-        const int entry = order[rank[i]];
-        const int d = alpha[i] - table[entry];
-        candidate.Index[i] = static_cast<std::uint8_t>(entry);
-        candidate.Error += d * d;
-    }
-    if (candidate.Error < best.Error)
-        best = candidate;
+    best.A0 = a0;
+    best.A1 = a1;
+    best.Error = error;
+    for (int i = 0; i < 16; ++i)
+        best.Index[i] = order[rank[i]];
 }
 #else
 void ConsiderAlpha(const std::uint8_t* alpha, int a0, int a1, TAlphaFit& best)
@@ -1504,6 +1511,13 @@ void ConsiderAlpha(const std::uint8_t* alpha, int a0, int a1, TAlphaFit& best)
 
 void EncodeDXT5Alpha(const std::uint8_t* alpha, TDxtQuality quality, std::uint8_t* out)
 {
+    if (std::all_of(alpha + 1, alpha + 16, [alpha](std::uint8_t a) { return a == alpha[0]; })) {
+        // One value, as in every opaque block: the first endpoint holds it
+        // for all (both endpoints equal: the six-value mode, entry 0).
+        out[0] = out[1] = alpha[0];
+        std::fill(out + 2, out + 8, std::uint8_t{0});
+        return;
+    }
     const int radius = EffortOf(quality).AlphaRadius;
     int low = 255, high = 0, innerLow = 255, innerHigh = 0;
     for (int i = 0; i < 16; ++i) {
