@@ -29,7 +29,8 @@ completion=$root/share/bash-completion/completions/quorin
 sizes=(16 32 48 64 128 256)
 
 echo "== installed tree"
-expected=(bin/UnitPack bin/quorin share/doc/quorin-unit-packer/README.md share/doc/quorin-unit-packer/copyright)
+expected=(bin/UnitPack bin/quorin lib/quorin/quorin-metafile-renderer.so share/doc/quorin-unit-packer/README.md
+  share/doc/quorin-unit-packer/copyright)
 for path in "$desktop" "$mime" "$man" "$completion"; do expected+=("${path#"$root"/}"); done
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/quorin-unit-packer.png"); done
 (cd "$stage" && find . ! -type d | sort)
@@ -38,6 +39,14 @@ diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . ! -type d |
 [ -z "$(cd "$stage" && find . -mindepth 1 -maxdepth 1 ! -name usr)" ] || fail "files were installed outside the prefix"
 for program in UnitPack quorin; do [ -x "$root/bin/$program" ] || fail "bin/$program is not executable"; done
 "$root/bin/quorin" --help >/dev/null || fail "the installed quorin does not run"
+# Metafiles are drawn by a module that quorin loads from lib/quorin below its prefix.
+printf '%b' '\xd7\xcd\xc6\x9a\x00\x00\x00\x00\x00\x00\x60\x00\x30\x00\x60\x00\x00\x00\x00\x00\x00\x00' \
+  '\x01\x00\x09\x00\x00\x03\x28\x00\x00\x00\x08\x00\x10\x00\x00\x00\x00\x00\x05\x00\x00\x00\x0b\x02' \
+  '\x00\x00\x00\x00\x05\x00\x00\x00\x0c\x02\x30\x00\x60\x00\x07\x00\x00\x00\xfc\x02\x00\x00\xff\x00' \
+  '\x00\x00\x00\x00\x04\x00\x00\x00\x2d\x01\x00\x00\x07\x00\x00\x00\x1b\x04\x18\x00\x30\x00\x00\x00' \
+  '\x00\x00\x03\x00\x00\x00\x00\x00' >"$work/box.wmf"
+draws() { "$1" picture "$work/box.wmf" "$work/box.png" >/dev/null && file -b "$work/box.png" | grep -q "^PNG image data, 96 x 48"; }
+draws "$root/bin/quorin" || fail "the installed quorin does not draw a metafile"
 for size in "${sizes[@]}"; do
   icon=$root/share/icons/hicolor/${size}x${size}/apps/quorin-unit-packer.png
   file -b "$icon" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
@@ -174,6 +183,7 @@ if [ "${QUORIN_APT_INSTALL:-0}" = 1 ]; then
   echo "== apt install and remove"
   apt-get install -y "$(realpath "$deb")" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt could not install $deb"; }
   /usr/bin/quorin --help >/dev/null || fail "the quorin apt installed does not run"
+  draws /usr/bin/quorin || fail "the quorin apt installed does not draw a metafile"
   [ "$(dpkg-query -W -f '${Status}' quorin-unit-packer)" = "install ok installed" ] || fail "dpkg does not list the package"
   grep -q 'application/x-quorin-package' /usr/share/mime/types || fail "the file type is not in the system's MIME database"
   apt-get remove -y quorin-unit-packer >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt could not remove the package"; }

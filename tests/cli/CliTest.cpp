@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -27,6 +29,7 @@
 #include "package/Build.h"
 #include "package/Filler.h"
 #include "package/PackageReader.h"
+#include "imaging/PlatformCodecs.h"
 #include "tests/cli/QuorinRun.h"
 #include "tests/install/ModFixture.h"
 #include "tests/support/Sanitizer.h"
@@ -1024,6 +1027,40 @@ TEST_F(CliTest, PicturesBecomePngWithAlphaOnlyWhereTheFileHasIt)
     EXPECT_EQ(broken.code, 1);
     EXPECT_EQ(broken.err, dir.File("broken.tga") + ": ColorMapped TGA unsupported\n");
     EXPECT_FALSE(fs::exists(dir.Path() / "b.png"));
+}
+
+// A placeable WMF, 96 x 48 at one unit a pixel: a red rectangle over the left
+// upper quarter.
+const Bytes BoxMetafile{
+    0xd7, 0xcd, 0xc6, 0x9a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60, 0x00, 0x30, 0x00, 0x60, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x09, 0x00, 0x00, 0x03, 0x28, 0x00, 0x00, 0x00, 0x08, 0x00,
+    0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x0b, 0x02, 0x00, 0x00, 0x00, 0x00, 0x05,
+    0x00, 0x00, 0x00, 0x0c, 0x02, 0x30, 0x00, 0x60, 0x00, 0x07, 0x00, 0x00, 0x00, 0xfc, 0x02, 0x00, 0x00,
+    0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x2d, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00,
+    0x00, 0x1b, 0x04, 0x18, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// quorin loads its metafile drawing only for a metafile, from beside itself in the build tree.
+TEST_F(CliTest, AMetafileIsDrawnOnWhite)
+{
+    test::WriteFile(dir.File("box.wmf"), BoxMetafile);
+    TRun run = Quorin({"picture", dir.File("box.wmf"), dir.File("box.png")}, dir);
+#if QUORIN_DRAWS_METAFILES
+    ASSERT_EQ(run.code, 0) << run.err;
+    TBitmap bitmap;
+    codecs::DecodePng(test::ReadFile(dir.File("box.png")), bitmap);
+    ASSERT_EQ(bitmap.Width(), 96);
+    ASSERT_EQ(bitmap.Height(), 48);
+    auto pixel = [&](int x, int y) { // blue, green, red, alpha
+        const std::uint8_t* p = bitmap.RowAddress(y) + 4 * x;
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(10, 10), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(80, 40), (std::array<int, 4>{255, 255, 255, 255}));
+#else
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("cannot draw"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir.Path() / "box.png"));
+#endif
 }
 
 } // namespace

@@ -1,15 +1,19 @@
-#include "Render.h"
-
+// The module that draws metafiles with QPainter. quorin loads it on its
+// first metafile: Qt's libraries, loaded with every command, would take most
+// of a short command's time.
 #include <cstring>
+#include <memory>
 
 #include <QImage>
 #include <QPainter>
 
+#include "imaging/Bitmap.h"
 #include "imaging/QtCanvas.h"
 
 namespace quorin {
+namespace {
 
-std::unique_ptr<TBitmap> RenderToBitmap(const TGraphic& graphic)
+std::unique_ptr<TBitmap> Render(const TGraphic& graphic)
 {
     const int width = graphic.Width(), height = graphic.Height();
     auto bitmap = std::make_unique<TBitmap>();
@@ -30,4 +34,11 @@ std::unique_ptr<TBitmap> RenderToBitmap(const TGraphic& graphic)
     return bitmap;
 }
 
+} // namespace
 } // namespace quorin
+
+// The one entry: the caller owns the bitmap. Failures are raised as quorin's own.
+extern "C" __attribute__((visibility("default"))) quorin::TBitmap* QuorinRenderToBitmap(const quorin::TGraphic& graphic)
+{
+    return quorin::Render(graphic).release();
+}
