@@ -29,9 +29,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     title_ = ApplicationTitleFor(applicationFilePath());
     setApplicationName(title_);
     RegisterWindowFonts();
-    // Qt's texts are English already: in Russian its dialogs need qtbase_ru.
-    (void)qtTexts_.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // Qt's texts are English already: in Russian its dialogs need qtbase_ru,
+    // built into the program where Qt is (Windows), else the system's.
+    for (const QString& folder : {QStringLiteral(":/translations"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)})
+        if (qtTexts_.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"), folder))
+            break;
     if (!windowTexts_.load(QStringLiteral(":/translations/unitpack_en.qm")))
         qWarning("the window's English texts are missing from the program");
     commandLine_ = ParseCommandLine(arguments());

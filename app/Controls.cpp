@@ -36,6 +36,7 @@ QFont MakeFont(const QStringList& families, int pixels, bool bold, bool italic, 
 
 void RegisterWindowFonts()
 {
+#ifndef Q_OS_WIN
     static const bool registered = [] {
         const QString folder = QStringLiteral("/usr/share/wine/fonts/");
         // Not tahomabd.ttf: its "bold" is no heavier than the regular face;
@@ -46,6 +47,7 @@ void RegisterWindowFonts()
         return true;
     }();
     (void)registered;
+#endif
 }
 
 QFont FitCaptions(QFont font, const QStringList& captions, int width)

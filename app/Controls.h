@@ -13,15 +13,25 @@ class QWidget;
 
 namespace quorin {
 
-// The families the layouts name, each followed by the closest face of a
-// typical Linux system, which Qt takes when the named one is missing.
-inline const QStringList Tahoma = {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")};
-inline const QStringList MSSansSerif = {QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans Condensed")};
-inline const QStringList Impact = {QStringLiteral("Impact"), QStringLiteral("DejaVu Sans Condensed")};
+// A family the layouts name. Elsewhere than on Windows, which has them all,
+// it is followed by the closest face of a typical Linux system, which Qt
+// takes when the named one is missing.
+inline QStringList LayoutFamily(const QString& family)
+{
+#ifdef Q_OS_WIN
+    return {family};
+#else
+    return {family, QStringLiteral("DejaVu Sans Condensed")};
+#endif
+}
+inline const QStringList Tahoma = LayoutFamily(QStringLiteral("Tahoma"));
+inline const QStringList MSSansSerif = LayoutFamily(QStringLiteral("MS Sans Serif"));
+inline const QStringList Impact = LayoutFamily(QStringLiteral("Impact"));
 
 // Makes the free faces of the families the windows ask for (Tahoma, MS Sans
 // Serif; Debian's fonts-wine) known to Qt where they are installed but not
-// registered with the system's font configuration.
+// registered with the system's font configuration. Nothing on Windows,
+// whose own faces they are.
 void RegisterWindowFonts();
 
 // The first family the system has, at a size in pixels.

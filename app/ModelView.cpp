@@ -527,8 +527,10 @@ void TModelWindow::RetranslateUi()
 void TModelWindow::ExportGltf()
 {
     const QString suggested = QFileInfo(modelPath_).dir().filePath(QFileInfo(modelPath_).completeBaseName() + ".glb");
+    // Qt's own dialog, as the window's other file dialogs: Windows' would differ from Linux's.
     const QString target = QFileDialog::getSaveFileName(this, tr("Экспорт glTF"), suggested,
-                                                        tr("Модели glTF (*.glb *.gltf)"));
+                                                        tr("Модели glTF (*.glb *.gltf)"), nullptr,
+                                                        QFileDialog::DontUseNativeDialog);
     if (target.isEmpty())
         return;
     try {

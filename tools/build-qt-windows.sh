@@ -4,6 +4,7 @@
 # folder outside the repository, named by Qt's version and a digest of the
 # configure flags. Does nothing when that build is there already.
 #   tools/build-qt-windows.sh            prints the prefix of the build
+#   tools/build-qt-windows.sh --cached   prints it only if it is built (exit 1 if not)
 # QUORIN_QT_CACHE sets the cache folder (default ~/.cache/quorin/qt-windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,7 @@ if [ -f "$prefix/lib/cmake/Qt6/Qt6Config.cmake" ]; then
   echo "$prefix"
   exit 0
 fi
+[ "${1:-}" = --cached ] && exit 1
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo

@@ -18,6 +18,9 @@ packages+=(dpkg-dev desktop-file-utils libxml2-utils shared-mime-info libglib2.0
 # tools/test-windows.sh: the Windows cross build, GoogleTest's sources for it,
 # wine to run it.
 packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64)
+# The window for Windows: its installer (makensis), and a user's clicks and
+# keys under wine on a virtual display (xdotool, ImageMagick's import).
+packages+=(nsis xdotool imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -42,15 +42,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FIL
   -DQUORIN_GUI=OFF -DGTest_DIR="$gtest/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR=wine
 cmake --build "$build" -j2
 quorin=$root/$build/cli/quorin.exe
-# Statically linked: only DLLs that every Windows has.
-dlls=$(x86_64-w64-mingw32-objdump -p "$quorin" | sed -n 's/^\s*DLL Name: //p' | sort | xargs)
-echo "quorin.exe imports: $dlls"
-for dll in $dlls; do
-  case ${dll,,} in
-    kernel32.dll | msvcrt.dll | ole32.dll | windowscodecs.dll | shell32.dll | user32.dll | advapi32.dll) ;;
-    *) fail "quorin.exe needs $dll beside it" ;;
-  esac
-done
+bash tools/check-windows-imports.sh "$quorin"
 
 echo "== tests under wine"
 # Now and then wine fails to start a program at all (no output, gone in
@@ -128,4 +120,11 @@ for entry in entries:
 names = sorted(entry.filename.split("/", 1)[-1] for entry in entries)
 sys.exit(names != ["LICENSE.txt", "README.md", "quorin.exe"])
 PY
+# The window, once its Qt is built (tools/build-qt-windows.sh, ~21 min on two
+# cores); QUORIN_WINDOWS_WINDOW=1 builds that Qt when it is missing.
+if [ "${QUORIN_WINDOWS_WINDOW:-0}" = 1 ] || bash tools/build-qt-windows.sh --cached >/dev/null; then
+  bash tools/test-windows-window.sh "$build-gui"
+else
+  echo "no Qt for Windows built: the window is left out (QUORIN_WINDOWS_WINDOW=1 builds it)"
+fi
 echo "test-windows: all checks passed"

@@ -520,6 +520,9 @@ void MainWindowTest::buildFromTheWindowReadsBack()
 
 void MainWindowTest::aLongBuildGreysThePagesAndKeepsTheWindow()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the build is held by a model read from a FIFO, which a Windows folder cannot hold");
+#else
     // A model from a FIFO holds the build until the test writes it.
     const QString fifo = dir_->path() + QStringLiteral("/model.cas");
     QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
@@ -543,6 +546,7 @@ void MainWindowTest::aLongBuildGreysThePagesAndKeepsTheWindow()
     QCOMPARE(form_->List1->item(form_->List1->count() - 2)->text(),
              QStringLiteral("Файл model.cas: ") + ByteCountText(3000));
     QCOMPARE(ReadPackage(Utf8(form_->Edit10->text())).Model.size(), std::size_t(3000));
+#endif
 }
 
 void MainWindowTest::aQuickBuildLeavesNothingGreyed()

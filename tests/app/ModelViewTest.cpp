@@ -324,12 +324,14 @@ private slots:
         QVERIFY(!summary.Readable);
         QCOMPARE(summary.Text, "Cannot open file " + dir.filePath("none.cas"));
 
+#ifndef Q_OS_WIN // no FIFOs in a Windows folder
         // A pipe is left for the build: opening it would wait for a writer.
         const QString fifo = dir.filePath("fifo.cas");
         QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
         summary = ModelSummary(fifo);
         QVERIFY(!summary.Readable);
         QCOMPARE(summary.Text, QStringLiteral("Не обычный файл: прочтётся при создании пака"));
+#endif
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
@@ -82,7 +83,8 @@ private slots:
     void theShortcutsOpenAndSave();
 
 private:
-    QString Path(const QString& name) const { return dir_->filePath(name); }
+    // As the window shows a path: with the system's separators (\ on Windows).
+    QString Path(const QString& name) const { return QDir::toNativeSeparators(dir_->filePath(name)); }
     TUnitSheet SampleSheet();
 
     std::unique_ptr<QTemporaryDir> dir_;
