@@ -233,8 +233,10 @@ TEST_F(JournalTest, AJournalWithBlake2bDigestsIsStillRecovered)
         const char* KilledAt;
         TRecovery::TOutcome Outcome;
     };
-    for (auto [killedAt, outcome] : {TCase{"replace data/text/export_units.txt", TRecovery::TOutcome::RolledBack},
-                                     TCase{"remove folder quorin/change", TRecovery::TOutcome::Finished}}) {
+    for (const TCase& c : {TCase{"replace data/text/export_units.txt", TRecovery::TOutcome::RolledBack},
+                           TCase{"remove folder quorin/change", TRecovery::TOutcome::Finished}}) {
+        const std::string killedAt = c.KilledAt;
+        const TRecovery::TOutcome outcome = c.Outcome;
         SCOPED_TRACE(killedAt);
         TModFolder mod;
         TTransactionHooks hooks;
