@@ -111,7 +111,7 @@ wine "$folder/quorin.exe" build "$root/examples/hastati/unit.toml" -o "$work/uni
 wine cmd /c start "" "$(winepath -w "$work/unit.quorin" 2>/dev/null)" </dev/null >/dev/null 2>&1
 window=
 for _ in $(seq 60); do
-  window=$(ps -eo pid=,args= | grep -F 'UnitPack.exe' | grep -F 'unit.quorin' | grep -v grep | head -n 1 || true)
+  window=$(ps -eo pid=,args= | sed "s/^ *//" | grep -F 'UnitPack.exe' | grep -F 'unit.quorin' | grep -v grep | head -n 1 || true)
   [ -n "$window" ] && break
   sleep 0.5
 done
