@@ -140,9 +140,21 @@ std::string EscapeControlCharacters(std::string_view text)
 
 std::string LowerCaseText(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
+    // Names are mostly ASCII: lowered in place, a byte at a time, until the
+    // first byte beyond it.
+    std::string out(text);
+    std::size_t i = 0;
+    for (; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 0x80)
+            break;
+        if (static_cast<unsigned>(c - 'A') < 26u)
+            out[i] = static_cast<char>(c + 32);
+    }
+    if (i == out.size())
+        return out;
+    out.resize(i);
+    while (i < text.size()) {
         auto c0 = static_cast<unsigned char>(text[i]);
         if (c0 < 0x80) {
             out += (c0 >= 'A' && c0 <= 'Z') ? static_cast<char>(c0 + 32) : static_cast<char>(c0);

@@ -60,7 +60,9 @@ TModFolder::TWalk TModFolder::Walk(const std::string& path, bool list, std::stri
             return TWalk::Absent;
         name = &entry->second;
         respelt = respelt || name->OnDisk != part;
-        found += (found.empty() ? "" : "/") + name->OnDisk;
+        if (!found.empty())
+            found += '/';
+        found += name->OnDisk;
     }
     if (!name || !name->File)
         return TWalk::Absent;
@@ -77,7 +79,17 @@ bool TModFolder::OftenAsked(const std::string& path) const
 
 std::optional<std::string> TModFolder::Find(std::string_view relative) const
 {
-    const std::string path = DataPath(relative);
+    // Blocks share textures and cards: each name is looked up once.
+    std::string path = DataPath(relative);
+    if (const auto known = found_.find(path); known != found_.end())
+        return known->second;
+    std::optional<std::string> found = Look(path);
+    found_.emplace(std::move(path), found);
+    return found;
+}
+
+std::optional<std::string> TModFolder::Look(const std::string& path) const
+{
     std::string found;
     TWalk walk = Walk(path, false, found);
     auto isFile = [&] {
@@ -134,7 +146,21 @@ std::optional<std::string> TModFolder::FindFirst(const std::vector<std::string>&
 
 std::string TModFolder::PathOf(std::string_view relative) const
 {
-    return relative.empty() ? root_ : PathToUtf8(PathFromUtf8(root_) / PathFromUtf8(relative));
+    if (relative.empty())
+        return root_;
+#if !defined(_WIN32)
+    // Where a path is its UTF-8 bytes, joining them is what the path type would do.
+    if (relative.front() != '/') {
+        std::string path;
+        path.reserve(root_.size() + 1 + relative.size());
+        path += root_;
+        if (!path.empty() && path.back() != '/')
+            path += '/';
+        path += relative;
+        return path;
+    }
+#endif
+    return PathToUtf8(PathFromUtf8(root_) / PathFromUtf8(relative));
 }
 
 std::string TModFolder::Read(std::string_view relative) const

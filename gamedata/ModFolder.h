@@ -53,12 +53,15 @@ private:
     // alone: Respelt with found, or Absent. Unlisted when the folder is not
     // there as written, or path goes through "." or "..".
     TWalk WalkFolderAsWritten(const std::string& path, std::string& found) const;
+    // Find for a path DataPath gave, asking the listings or the disk.
+    std::optional<std::string> Look(const std::string& path) const;
     // Whether the folder of path has been asked about often enough to be listed.
     bool OftenAsked(const std::string& path) const;
 
     std::string root_;
     mutable std::map<std::string, TListing> listings_;
     mutable std::unordered_map<std::string, int> asked_; // by the folder as written
+    mutable std::unordered_map<std::string, std::optional<std::string>> found_; // Find's answers, by DataPath
 };
 
 // A path a data file names, with "/", one between parts, and without leading separators or blanks.
