@@ -112,9 +112,21 @@ std::string EscapeControlCharacters(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            bool control = (c < 0x20 && c != '\t') || c == 0x7F;
-            out += control ? byteEscape(c) : std::string(1, static_cast<char>(c));
-            ++i;
+            if ((c < 0x20 && c != '\t') || c == 0x7F) {
+                out += byteEscape(c);
+                ++i;
+                continue;
+            }
+            // The run of plain ASCII up to the next byte to look at, at once.
+            std::size_t end = i + 1;
+            while (end < text.size()) {
+                const auto next = static_cast<unsigned char>(text[end]);
+                if (next >= 0x7F || (next < 0x20 && next != '\t'))
+                    break;
+                ++end;
+            }
+            out.append(text, i, end - i);
+            i = end;
             continue;
         }
         // One character at a time, judged by the strict rule.
@@ -171,6 +183,21 @@ std::string LowerCaseText(std::string_view text)
         out += text[i++];
     }
     return out;
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto lower = [](unsigned char c) { return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if ((x | y) >= 0x80)
+            return LowerCaseText(a.substr(i)) == LowerCaseText(b.substr(i)); // a letter beyond ASCII
+        if (lower(x) != lower(y))
+            return false;
+    }
+    return true;
 }
 
 std::string_view FileNamePart(std::string_view path)

@@ -26,6 +26,9 @@ std::string EscapeControlCharacters(std::string_view text);
 // code page); everything else is left as it is.
 std::string LowerCaseText(std::string_view text);
 
+// Whether a and b are the same text but for case, as LowerCaseText lowers it.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
 // What follows the last "\", ":" or "/" of a path, or the whole path.
 std::string_view FileNamePart(std::string_view path);
 // The text after the last "." of a file name when no separator follows that

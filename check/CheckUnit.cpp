@@ -79,7 +79,7 @@ void CheckSheet(const TUnitSheet& sheet, TFindings& findings)
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) { return LowerCaseText(a) == LowerCaseText(b); }
+bool SameName(std::string_view a, std::string_view b) { return SameTextIgnoringCase(a, b); }
 
 template <typename TRow>
 bool HasRowOf(const std::vector<TRow>& rows, std::string_view faction)

@@ -68,7 +68,7 @@ private:
     {
         if (found) {
             const bool copied = std::any_of(copies_.begin(), copies_.end(), [&](const TCopy& copy) {
-                return LowerCaseText(copy.To) == LowerCaseText(named);
+                return SameTextIgnoringCase(copy.To, named);
             });
             if (!copied)
                 copies_.push_back({*found, named});

@@ -140,7 +140,7 @@ TInstallPlan PlanInstall(const TPackage& package, const std::string& mod, bool r
     for (const auto& file : plan.Targets.Files) {
         bool seen = false;
         for (const auto& planned : plan.Files)
-            seen = seen || LowerCaseText(planned.File.Destination) == LowerCaseText(file.Destination);
+            seen = seen || SameTextIgnoringCase(planned.File.Destination, file.Destination);
         if (seen)
             continue; // the same bytes as an earlier part, as UnitTargets made sure
         TPlannedFile planned{file, TFileAction::Create, {}, {}};

@@ -34,6 +34,28 @@ TEST(TextTest, LowerCaseCoversLatinAndCyrillic)
     EXPECT_EQ(LowerCaseText("TGA"), "tga");
     EXPECT_EQ(LowerCaseText("КАРТА Ёж ҐЇЎ"), "карта ёж ґїў");
     EXPECT_EQ(LowerCaseText("ñ€x"), "ñ€x");
+    EXPECT_EQ(LowerCaseText("Data/Ёж.TGA"), "data/ёж.tga"); // ASCII before and after a letter beyond it
+}
+
+TEST(TextTest, SameTextIgnoringCaseLowersAsLowerCaseText)
+{
+    const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+        {"Data/UI/Units", "data/ui/units", true},
+        {"data/ui", "data/ux", false},
+        {"data", "data/", false},
+        {"", "", true},
+        {"Romans_Julii/КАРТА.tga", "romans_julii/карта.TGA", true},
+        {"КАРТА", "карта", true},
+        {"ЁЖ", "ёж", true},
+        {"карта", "карпа", false},
+        {"@", "`", false}, // one apart from the letters' range, no letters
+        {"[", "{", false},
+        {"ñ", "Ñ", false}, // only Latin and Cyrillic letters are lowered
+    };
+    for (const auto& [a, b, same] : cases) {
+        EXPECT_EQ(SameTextIgnoringCase(a, b), same) << a << " / " << b;
+        EXPECT_EQ(SameTextIgnoringCase(a, b), LowerCaseText(a) == LowerCaseText(b)) << a << " / " << b;
+    }
 }
 
 TEST(TextTest, Utf8Counting)
@@ -57,6 +79,7 @@ TEST(TextTest, ControlCharactersAreEscapedForTheTerminal)
         {"\xC2\xA0\xD1\x8F\xF0\x9F\x98\x80", "\xC2\xA0\xD1\x8F\xF0\x9F\x98\x80"},
         {"\xFF\xED\xA0\x80x", "\\xFF\\xED\\xA0\\x80x"}, // not UTF-8
         {"cut \xD1", "cut \\xD1"},
+        {"run\xC2\x85 then \x1B end", "run\\u0085 then \\x1B end"},
     };
     for (const auto& [text, escaped] : cases)
         EXPECT_EQ(EscapeControlCharacters(text), escaped) << ::testing::PrintToString(std::string(text));
