@@ -1,6 +1,8 @@
 #include "CheckMod.h"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "Checks.h"
 #include "FindingTexts.h"
@@ -16,14 +18,31 @@ public:
     explicit TModFiles(const TModFolder& mod) : mod_(mod) {}
     TFileHead Head(const std::string& path, std::size_t maxBytes) const override
     {
-        return disk_.Head(mod_.PathOf(path), maxBytes);
+        // Blocks share textures: a texture's header is read once, and holds
+        // no more than a few hundred bytes.
+        if (maxBytes > KeptHeadBytes)
+            return disk_.Head(mod_.PathOf(path), maxBytes);
+        const auto [at, added] = heads_.try_emplace(path);
+        if (added || at->second.Bytes.size() < std::min<std::uint64_t>(maxBytes, at->second.Size)) {
+            try {
+                at->second = disk_.Head(mod_.PathOf(path), maxBytes);
+            } catch (...) {
+                heads_.erase(at);
+                throw;
+            }
+        }
+        TFileHead head = at->second;
+        head.Bytes = head.Bytes.first(std::min(head.Bytes.size(), maxBytes));
+        return head;
     }
     // The checks are given only what TModFolder::Find found: regular files.
     bool Rereadable(const std::string& /*path*/) const override { return true; }
 
 private:
+    static constexpr std::size_t KeptHeadBytes = 4096;
     const TModFolder& mod_;
     TDiskFiles disk_;
+    mutable std::unordered_map<std::string, TFileHead> heads_;
 };
 
 class TModChecker {

@@ -52,16 +52,16 @@ std::optional<TFileHead> RegularFileHead(const std::string& path, std::size_t ma
             head->Bytes = {static_cast<const std::uint8_t*>(mapped.get()), wanted};
             head->Owner = std::move(mapped);
         } else {
-            auto bytes = std::make_shared<std::vector<std::uint8_t>>(wanted);
+            // Left unset before the read fills it: cards and textures are read by the hundred.
+            auto bytes = std::make_shared_for_overwrite<std::uint8_t[]>(wanted);
             std::size_t done = 0;
             while (done < wanted) {
-                const ssize_t got = ::read(file, bytes->data() + done, wanted - done);
+                const ssize_t got = ::read(file, bytes.get() + done, wanted - done);
                 if (got <= 0)
                     break;
                 done += static_cast<std::size_t>(got);
             }
-            bytes->resize(done);
-            head->Bytes = *bytes;
+            head->Bytes = {bytes.get(), done};
             head->Owner = std::move(bytes);
         }
     }
