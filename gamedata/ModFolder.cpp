@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
 #include "base/FileSystem.h"
 #include "base/Text.h"
 
@@ -18,6 +23,29 @@ const TModFolder::TListing& TModFolder::Listing(const std::string& folder) const
     auto [at, added] = listings_.try_emplace(folder);
     if (!added)
         return at->second;
+#if !defined(_WIN32)
+    // The entries as the system gives them, with their kinds: folders of
+    // thousands of cards are listed, and the path type costs more than the listing.
+    if (DIR* listing = ::opendir(PathOf(folder).c_str())) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            bool isFolder = entry->d_type == DT_DIR, isFile = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat status {};
+                const std::string path = PathOf(folder.empty() ? std::string(name) : folder + "/" + std::string(name));
+                if (::stat(path.c_str(), &status) == 0) {
+                    isFolder = S_ISDIR(status.st_mode);
+                    isFile = S_ISREG(status.st_mode);
+                }
+            }
+            at->second.emplace(LowerCaseText(name), TName{std::string(name), isFolder, isFile});
+        }
+        ::closedir(listing);
+    }
+    return at->second;
+#else
     std::error_code error;
     for (fs::directory_iterator it(PathFromUtf8(PathOf(folder)), error), end; !error && it != end;
          it.increment(error)) {
@@ -29,6 +57,7 @@ const TModFolder::TListing& TModFolder::Listing(const std::string& folder) const
         at->second.emplace(std::move(lower), TName{std::move(name), isFolder, isFile});
     }
     return at->second;
+#endif
 }
 
 TModFolder::TWalk TModFolder::Walk(const std::string& path, bool list, std::string& found) const

@@ -50,6 +50,29 @@ TEST(ModFolderTest, FindsFilesAsWindowsDoesWithoutCaseAndWithEitherSeparator)
     }
 }
 
+#if !defined(_WIN32)
+TEST(ModFolderTest, LinksInAListedFolderCountAsWhatTheyName)
+{
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    fs::create_directories(dir.Path() / "Data" / "Cards");
+    test::WriteFile(dir.File("Data/Cards/Real.tga"), std::string("x"));
+    fs::create_symlink("Real.tga", dir.Path() / "Data" / "Cards" / "Link.TGA");
+    fs::create_symlink("Nowhere.tga", dir.Path() / "Data" / "Cards" / "Gone.tga");
+    fs::create_directory_symlink("Cards", dir.Path() / "Data" / "Linked");
+    const TModFolder mod(test::Utf8Of(dir.Path()));
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"data/cards/link.tga", "Data/Cards/Link.TGA"},
+        {"data/linked/real.tga", "Data/Linked/Real.tga"},
+        {"data/linked/link.tga", "Data/Linked/Link.TGA"},
+        {"data/cards/gone.tga", std::nullopt}, // a link to nothing is no file
+        {"data/linked", std::nullopt},
+    };
+    for (const auto& [named, found] : cases)
+        EXPECT_EQ(mod.Find(named), found) << named;
+}
+#endif
+
 TEST(ModFolderTest, PathsThroughTheGamesFolderAreNamedFromTheModsRoot)
 {
     EXPECT_EQ(PathInMod("alx/data/models_unit/a.cas"), "data/models_unit/a.cas");
