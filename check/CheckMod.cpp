@@ -1,10 +1,13 @@
 #include "CheckMod.h"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "Checks.h"
+#include "base/RunBeside.h"
 #include "FindingTexts.h"
 #include "gamedata/ModData.h"
 
@@ -22,6 +25,7 @@ public:
         // no more than a few hundred bytes.
         if (maxBytes > KeptHeadBytes)
             return disk_.Head(mod_.PathOf(path), maxBytes);
+        const std::lock_guard lock(headsLock_); // the blocks are judged on two threads
         const auto [at, added] = heads_.try_emplace(path);
         if (added || at->second.Bytes.size() < std::min<std::uint64_t>(maxBytes, at->second.Size)) {
             try {
@@ -42,7 +46,19 @@ private:
     static constexpr std::size_t KeptHeadBytes = 4096;
     const TModFolder& mod_;
     TDiskFiles disk_;
+    mutable std::mutex headsLock_;
     mutable std::unordered_map<std::string, TFileHead> heads_;
+};
+
+// A block's files as the mod has them, looked up before any is read.
+struct TModelNames {
+    std::vector<std::optional<std::string>> Textures; // a row's file, by the block's texture lines
+    std::vector<std::optional<std::string>> Models;   // by the block's model lines
+};
+
+struct TCardNames {
+    std::vector<std::string> Infos, Units;        // the places looked at, in order
+    std::optional<std::string> Info, Unit;        // the first the mod has
 };
 
 class TModChecker {
@@ -54,10 +70,30 @@ public:
         for (const TDataFileFailure& failure : data_.Failures)
             result_.Findings.push_back(
                 {MakeFinding(TCheck::ModDataFile, {failure.File, failure.Message}), {}, failure.File, 0});
+        // The folder's caches are this thread's: every name is looked up here first.
+        std::vector<TModelNames> modelNames;
         for (const TModelBlock& model : data_.Models)
-            CheckModelBlock(model);
+            modelNames.push_back(LookUpModel(model));
+        std::vector<std::vector<TCardNames>> cardNames;
         for (const TUnitBlock& unit : data_.Units)
-            CheckUnitBlock(unit);
+            cardNames.push_back(LookUpCards(unit));
+        // Reading and judging the files is most of the work: the blocks are
+        // shared out between two threads, and their findings kept in order.
+        const std::size_t models = data_.Models.size(), blocks = models + data_.Units.size();
+        std::vector<TFindings> findings(blocks);
+        auto judge = [&](std::size_t first) {
+            for (std::size_t i = first; i < blocks; i += 2)
+                findings[i] = i < models ? CheckModelBlock(data_.Models[i], modelNames[i])
+                                         : CheckUnitBlock(data_.Units[i - models], cardNames[i - models]);
+        };
+        RunBeside([&] { judge(1); }, [&] { judge(0); });
+        for (std::size_t i = 0; i < blocks; ++i) {
+            if (i < models)
+                Keep(findings[i], "model " + data_.Models[i].Key, TDataFileKind::ModelBattle, data_.Models[i].Line);
+            else
+                Keep(findings[i], "unit " + data_.Units[i - models].Key, TDataFileKind::UnitDescr,
+                     data_.Units[i - models].Line);
+        }
         result_.Units = data_.Units.size();
         result_.ModelBlocks = data_.Models.size();
         return std::move(result_);
@@ -84,7 +120,17 @@ private:
         findings.clear();
     }
 
-    void CheckModelBlock(const TModelBlock& model)
+    TModelNames LookUpModel(const TModelBlock& model) const
+    {
+        TModelNames names;
+        for (const TModTexture& texture : model.Textures)
+            names.Textures.push_back(mod_.FindFirst(TexturePlaces(texture.Path)));
+        for (const std::string& named : model.Models)
+            names.Models.push_back(mod_.Find(PathInMod(named)));
+        return names;
+    }
+
+    TFindings CheckModelBlock(const TModelBlock& model, const TModelNames& names) const
     {
         TFindings findings;
         TUnitSheet sheet;
@@ -92,31 +138,49 @@ private:
         sheet.Skeletons = model.Skeletons;
         sheet.ModelBattleLines = model.Lines;
         TUnitSheet found = sheet; // the rows whose files the mod has
-        for (const TModTexture& texture : model.Textures) {
+        for (std::size_t i = 0; i < model.Textures.size(); ++i) {
+            const TModTexture& texture = model.Textures[i];
             const std::vector<std::string> places = TexturePlaces(texture.Path);
             sheet.TextureRows.push_back({texture.Faction, places.front()});
-            if (auto file = mod_.FindFirst(places))
+            if (const auto& file = names.Textures[i])
                 found.TextureRows.push_back({texture.Faction, *file});
             else
                 findings.push_back(MakeFinding(TCheck::ModTextureMissing, {texture.Faction, JoinedNames(places)},
                                                {0, places.front()}));
         }
         const checks::TParsedBlocks blocks{model.Parsed, {}};
-        for (const std::string& named : model.Models) {
-            const std::string path = PathInMod(named);
-            if (auto file = mod_.Find(path)) {
+        for (std::size_t i = 0; i < model.Models.size(); ++i) {
+            if (const auto& file = names.Models[i]) {
                 found.ModelFile = *file;
                 checks::CheckModel(found, blocks, files_, findings);
             } else {
+                const std::string path = PathInMod(model.Models[i]);
                 findings.push_back(MakeFinding(TCheck::ModModelMissing, {path}, {0, path}));
             }
         }
         checks::CheckTextures(found, files_, findings);
         checks::CheckModelBattleBlock(sheet, blocks, findings);
-        Keep(findings, "model " + model.Key, TDataFileKind::ModelBattle, model.Line);
+        return findings;
     }
 
-    void CheckUnitBlock(const TUnitBlock& unit)
+    std::vector<TCardNames> LookUpCards(const TUnitBlock& unit) const
+    {
+        std::vector<TCardNames> names;
+        if (unit.Dictionary.empty())
+            return names;
+        for (const std::string& owner : unit.Owners) {
+            TCardNames& card = names.emplace_back();
+            for (const TCardPlace& place : CardPlaces(unit, owner)) {
+                card.Infos.push_back(place.Info);
+                card.Units.push_back(place.Unit);
+            }
+            card.Info = mod_.FindFirst(card.Infos);
+            card.Unit = mod_.FindFirst(card.Units);
+        }
+        return names;
+    }
+
+    TFindings CheckUnitBlock(const TUnitBlock& unit, const std::vector<TCardNames>& cards) const
     {
         TFindings findings;
         TUnitSheet sheet;
@@ -127,38 +191,30 @@ private:
         if (!unit.Soldier.empty() && data_.HasFile(TDataFileKind::ModelBattle) && !data_.FindModel(unit.Soldier))
             findings.push_back(MakeFinding(TCheck::ModSoldierNoBlock, {unit.Soldier}));
         TUnitSheet found = sheet;
-        if (!unit.Dictionary.empty())
-            for (const std::string& owner : unit.Owners)
-                AddCards(unit, owner, sheet, found, findings);
+        for (std::size_t i = 0; i < cards.size(); ++i)
+            AddCards(unit.Owners[i], cards[i], sheet, found, findings);
         const checks::TParsedBlocks blocks{{}, unit.Parsed};
         checks::CheckUnitDescrBlock(sheet, blocks, findings);
         CheckTexts(unit, blocks, findings);
         checks::CheckCards(found, files_, findings);
-        Keep(findings, "unit " + unit.Key, TDataFileKind::UnitDescr, unit.Line);
+        return findings;
     }
 
-    void AddCards(const TUnitBlock& unit, const std::string& owner, TUnitSheet& sheet, TUnitSheet& found,
-                  TFindings& findings)
+    static void AddCards(const std::string& owner, const TCardNames& card, TUnitSheet& sheet, TUnitSheet& found,
+                         TFindings& findings)
     {
-        const std::vector<TCardPlace> places = CardPlaces(unit, owner);
-        sheet.UiCardRows.push_back({owner, places.front().Info, places.front().Unit});
-        std::vector<std::string> infos, units;
-        for (const TCardPlace& place : places) {
-            infos.push_back(place.Info);
-            units.push_back(place.Unit);
-        }
-        const auto info = mod_.FindFirst(infos), unitCard = mod_.FindFirst(units);
-        if (!info)
-            findings.push_back(
-                MakeFinding(TCheck::ModCardMissing, {"INFO", owner, JoinedNames(infos)}, {0, infos.front()}));
-        if (!unitCard)
-            findings.push_back(
-                MakeFinding(TCheck::ModCardMissing, {"#unit", owner, JoinedNames(units)}, {0, units.front()}));
-        if (info && unitCard)
-            found.UiCardRows.push_back({owner, *info, *unitCard});
+        sheet.UiCardRows.push_back({owner, card.Infos.front(), card.Units.front()});
+        if (!card.Info)
+            findings.push_back(MakeFinding(TCheck::ModCardMissing, {"INFO", owner, JoinedNames(card.Infos)},
+                                           {0, card.Infos.front()}));
+        if (!card.Unit)
+            findings.push_back(MakeFinding(TCheck::ModCardMissing, {"#unit", owner, JoinedNames(card.Units)},
+                                           {0, card.Units.front()}));
+        if (card.Info && card.Unit)
+            found.UiCardRows.push_back({owner, *card.Info, *card.Unit});
     }
 
-    void CheckTexts(const TUnitBlock& unit, const checks::TParsedBlocks& blocks, TFindings& findings)
+    void CheckTexts(const TUnitBlock& unit, const checks::TParsedBlocks& blocks, TFindings& findings) const
     {
         if (unit.Dictionary.empty() || !data_.HasFile(TDataFileKind::UnitText))
             return; // the missing dictionary line or text file has its own finding
