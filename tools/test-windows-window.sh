@@ -35,8 +35,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 #   app_TranslationsTest runs lupdate, a Linux program, on the sources: the
 #     Linux suite does that.
 suites=(
-  dialogs_AskTextTest dialogs_ErrorBoxTest dialogs_ImageTest dialogs_OpenPictureDialogTest
-  app_UnitFileTest
+  dialogs_AskTextTest dialogs_ErrorBoxTest dialogs_ImageTest dialogs_MessageBoxTest dialogs_OpenPictureDialogTest
+  app_AboutWindowTest app_LanguageTest app_MainWindowTest app_PagesTest app_StartupTest app_UnitFileTest
 )
 cmake --build "$build" -j2 --target UnitPack quorin app_ModelViewTest "${suites[@]}"
 unitpack=$root/$build/app/UnitPack.exe
@@ -56,9 +56,11 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot --init </dev/null >/dev/null 2>&1 || fail "wine does not start"
 # wine hands no QT_ variable of ours to a program, but a program takes its
 # environment from the registry too: QtTest writes to the console we give
-# it, and the offscreen platform finds its fonts where Windows keeps them.
+# it, and the offscreen platform reads its fonts from wine's own folder of
+# them (Tahoma, MS Sans Serif), the faces wine's Windows has: the prefix's
+# C:\windows\Fonts is empty.
 wine reg add 'HKCU\Environment' /v QT_ASSUME_STDERR_HAS_CONSOLE /d 1 /f >/dev/null 2>&1
-wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'C:\windows\Fonts' /f >/dev/null 2>&1
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "$(winepath -w /usr/share/wine/fonts 2>/dev/null)" /f >/dev/null 2>&1
 pattern="^($(IFS='|'; echo "${suites[*]}"))\$"
 ctest --test-dir "$build" --output-on-failure -j2 -R "$pattern" --repeat until-pass:2
 # The 3D view's suite on a virtual display: wine's desktop must start there,

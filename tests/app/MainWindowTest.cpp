@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sys/stat.h>
@@ -54,7 +55,7 @@ TBoxSeen ClickAndReadBox(QAbstractButton* button)
         seen.Title = box->windowTitle();
         if (auto* error = qobject_cast<QMessageBox*>(box)) {
             seen.Kind = QStringLiteral("error");
-            seen.Text = error->text();
+            seen.Text = error->text().remove(QChar(0x200B)); // the break points a long path is given
             seen.Icon = error->icon();
         } else if (auto* information = qobject_cast<TMessageForm*>(box)) {
             seen.Kind = QStringLiteral("information");
@@ -707,7 +708,7 @@ void MainWindowTest::saveDialogChoosesRemembersAndCancels()
         TypeFileName(dialog, dir + QStringLiteral("/hastati"));
     });
     QTest::mouseClick(form_->SpeedButton12, Qt::LeftButton);
-    QCOMPARE(form_->Edit10->text(), dir + QStringLiteral("/hastati.quorin"));
+    QCOMPARE(form_->Edit10->text(), QDir::toNativeSeparators(dir + QStringLiteral("/hastati.quorin")));
     const QRect screen = form_->screen()->geometry();
     QCOMPARE(placed, QPoint(screen.left() + (screen.width() - size.width()) / 2, screen.top() + (screen.height() - size.height()) / 3));
 
@@ -721,11 +722,11 @@ void MainWindowTest::saveDialogChoosesRemembersAndCancels()
     });
     QTest::mouseClick(form_->SpeedButton12, Qt::LeftButton);
     QCOMPARE(prefilled, dir + QStringLiteral("/hastati.quorin"));
-    QCOMPARE(form_->Edit10->text(), dir + QStringLiteral("/old.quorin"));
+    QCOMPARE(form_->Edit10->text(), QDir::toNativeSeparators(dir + QStringLiteral("/old.quorin")));
 
     OnNextModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     QTest::mouseClick(form_->SpeedButton12, Qt::LeftButton);
-    QCOMPARE(form_->Edit10->text(), dir + QStringLiteral("/old.quorin"));
+    QCOMPARE(form_->Edit10->text(), QDir::toNativeSeparators(dir + QStringLiteral("/old.quorin")));
 }
 
 } // namespace quorin

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
@@ -97,7 +98,8 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            Texts << box->text();
+            // Without the break points the box puts into a long path.
+            Texts << box->text().remove(QChar(0x200B));
             box->accept();
         });
         timer_.start();
@@ -162,7 +164,8 @@ private slots:
     void completePackageEqualsTheLibraryBuild();
 
 private:
-    QString Path(const QString& name) const { return dir_->filePath(name); }
+    // As the window shows a chosen file: with "\" on Windows.
+    QString Path(const QString& name) const { return QDir::toNativeSeparators(dir_->filePath(name)); }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -343,7 +346,7 @@ void PagesTest::modelFileChosenOrKept()
     QStringList opened;
     AnswerFileDialogs({std::nullopt}, &opened);
     Click(form_->SpeedButton7);
-    QCOMPARE(opened, QStringList{model});
+    QCOMPARE(opened, QStringList{QDir::fromNativeSeparators(model)}); // the dialog holds paths with "/"
 }
 
 void PagesTest::textureRows_data()
@@ -501,7 +504,7 @@ void PagesTest::addingACardRowShowsBothCards()
     AnswerPromptThenFiles(QStringLiteral("gauls"), {info, unit}, &opened, &prompt);
     Click(form_->SpeedButton10);
     QCOMPARE(prompt, QStringLiteral("Имя фракции|Впишите имя фракции, для которой предпологается иконка|romans_julii"));
-    QCOMPARE(opened.value(1), info); // the second dialog opens on the first card
+    QCOMPARE(opened.value(1), QDir::fromNativeSeparators(info)); // the second dialog opens on the first card
     QCOMPARE(RowTexts(*form_->LV2), QStringList{"gauls|" + info + "|" + unit});
     QCOMPARE(form_->LV2->SelectedRow(), form_->LV2->topLevelItem(0));
     QCOMPARE(PictureSize(*form_->ImgP1), QSize(160, 210));
@@ -547,7 +550,7 @@ void PagesTest::cardRowAdditions()
     QFETCH(QStringList, boxes);
     QFETCH(QSize, info);
     QFETCH(QSize, unit);
-    const QString at = dir_->path() + QLatin1Char('/');
+    const QString at = QDir::toNativeSeparators(dir_->path() + QLatin1Char('/'));
     WriteTga(Path("info.tga"), 160, 210, Solid(0xFF000080));
     WriteTga(Path("old_info.tga"), 20, 30, Solid(0xFF000080));
     WriteTga(Path("old_unit.tga"), 10, 12, Solid(0xFF000080));
@@ -574,7 +577,7 @@ void PagesTest::cardRowAdditions()
 
 void PagesTest::selectingShowsCardsAndRemovalKeepsThem()
 {
-    const QString at = dir_->path() + QLatin1Char('/');
+    const QString at = QDir::toNativeSeparators(dir_->path() + QLatin1Char('/'));
     WriteTga(Path("a_info.tga"), 20, 30, Solid(0xFF000080));
     WriteTga(Path("a_unit.tga"), 10, 12, Solid(0xFF000080));
     WriteTga(Path("b_info.tga"), 40, 50, Solid(0xFF000080));
@@ -607,7 +610,7 @@ void PagesTest::selectingShowsCardsAndRemovalKeepsThem()
 
 void PagesTest::aCardThatFailsShowsOneBoxAndKeepsThePreview()
 {
-    const QString at = dir_->path() + QLatin1Char('/');
+    const QString at = QDir::toNativeSeparators(dir_->path() + QLatin1Char('/'));
     WriteTga(Path("good_info.tga"), 20, 30, Solid(0xFF000080));
     WriteTga(Path("good_unit.tga"), 10, 12, Solid(0xFF000080));
     WriteColourMappedTga(Path("mapped.tga"));
