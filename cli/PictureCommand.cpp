@@ -158,27 +158,41 @@ int WriteTexture(const TPictureOptions& options, std::ostream& out, std::ostream
     const bool ddsInput = LowerCaseText(FileExtension(options.Input)) == "dds";
     std::vector<std::uint8_t> file;
     std::unique_ptr<TBitmap> picture;
+    int width = 0, height = 0;
     if (ddsInput) {
-        // Decoded first: the decoder's judgement of the file is the one message.
+        // The decoder's judgement of the file, from its header and size, is
+        // the one message; the top level is decoded only where it is encoded
+        // anew, not where the file's own levels are kept.
         file = NamingFile(options.Input, [&] { return LoadBytes(options.Input); });
-        NamingFile(options.Input, [&] { return TDDSImage().DecodeDDS(file); });
-        picture = DecodeDxtTop(file);
-    }
-    if (!picture) {
+        const TPictureHeader header = InspectDDSHeader(file.data(), file.size(), static_cast<std::int64_t>(file.size()));
+        if (!header.Error.empty())
+            throw EPictureFile(options.Input, header.Error);
+        width = header.Width;
+        height = header.Height;
+    } else {
         picture = NamingFile(options.Input, [&] { return ReadPicture(options.Input, err); });
         if (!picture)
             return 1;
+        width = picture->Width();
+        height = picture->Height();
     }
-    if (picture->Width() <= 0 || picture->Height() <= 0)
+    if (width <= 0 || height <= 0)
         throw EPictureFile(options.Input, "the picture is empty (0 x 0 pixels); nothing was written");
-    WarnUnlessPowersOfTwo(options, picture->Width(), picture->Height(), err);
+    WarnUnlessPowersOfTwo(options, width, height, err);
 
     std::optional<TDdsWritten> written;
     if (ddsInput)
         written = NamingFile(options.Output, [&] { return CompleteDDS(file, options.Output, dds); });
-    if (!written)
+    if (!written) {
+        if (!picture)
+            picture = DecodeDxtTop(file);
+        if (!picture) // a DDS of another layout than DXT1 and DXT5
+            picture = NamingFile(options.Input, [&] { return ReadPicture(options.Input, err); });
+        if (!picture)
+            return 1;
         written = NamingFile(options.Output, [&] { return WriteDDS(*picture, options.Output, dds); });
-    out << Shown(options.Input) << " (" << picture->Width() << "x" << picture->Height() << ") written to "
+    }
+    out << Shown(options.Input) << " (" << width << "x" << height << ") written to "
         << Shown(options.Output) << " as " << KindName(written->Kind) << " with " << LevelsText(written->Levels);
     if (written->KeptLevels > 0)
         out << " (" << written->KeptLevels << " kept as they were, " << written->Levels - written->KeptLevels << " made)";

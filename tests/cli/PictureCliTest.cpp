@@ -12,6 +12,7 @@
 #include "imaging/TGA.h"
 #include "imaging/TGAWriter.h"
 #include "tests/cli/QuorinRun.h"
+#include "tests/imaging/dds/DdsBuilder.h"
 #include "tests/support/TestPictures.h"
 #include "tests/support/TestSupport.h"
 
@@ -114,6 +115,53 @@ TEST_F(PictureCliTest, AddingMipmapsToAFinishedTextureInPlaceKeepsItsTopLevel)
     // Another format asked for: decoded and encoded again.
     ASSERT_EQ(Quorin({"picture", texture, dir.File("other.dds"), "--format", "dxt1"}).code, 0);
     EXPECT_EQ(FourCC(test::ReadFile(dir.File("other.dds"))), "DXT1");
+}
+
+// A DDS given is judged by its header and size as the decoder judges it; a
+// layout other than DXT1 and DXT5 is decoded whole and encoded.
+TEST_F(PictureCliTest, EveryDdsLayoutBecomesATextureOrItsDecodersMessage)
+{
+    using test::DdsBuilder;
+    Bytes grey(4 * 4 * 4, 0x80);
+    const struct {
+        const char* Name;
+        Bytes File;
+        std::string Said; // on the output, or the message
+        int Code;
+    } cases[] = {
+        {"uncompressed.dds", DdsBuilder(4, 4).Uncompressed(32, 0xFF0000, 0xFF00, 0xFF).Data(grey).Bytes(),
+         "(4x4) written to", 0},
+        {"dxt3.dds", DdsBuilder(4, 4).Compressed("DXT3", 16).Data(Bytes(16, 0xFF)).Bytes(), "(4x4) written to", 0},
+        {"dxt1.dds", DdsBuilder(8, 8).Compressed("DXT1", 32).Data(Bytes(32, 0x11)).Bytes(), "(8x8) written to", 0},
+        {"short.dds", DdsBuilder(8, 8).Compressed("DXT5", 64).Data(Bytes(63)).Bytes(), "short.dds: ", 1},
+        {"ati2.dds", DdsBuilder(4, 4).Compressed("ATI2", 16).Data(Bytes(16)).Bytes(), "ati2.dds: ", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string in = dir.File(c.Name), out = dir.File(std::string("out-") + c.Name);
+        test::WriteFile(in, c.File);
+        const auto run = Quorin({"picture", in, out});
+        EXPECT_EQ(run.code, c.Code) << run.err;
+        if (c.Code != 0) {
+            TDDSImage decoder;
+            std::string decoders;
+            try {
+                decoder.DecodeDDS(c.File);
+            } catch (const EDDSException& e) {
+                decoders = e.Message();
+            }
+            ASSERT_FALSE(decoders.empty());
+            EXPECT_EQ(run.err, in + ": " + decoders + "\n");
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        EXPECT_NE(run.out.find(c.Said), std::string::npos) << run.out;
+        TDDSImage written;
+        const Bytes file = test::ReadFile(out);
+        written.DecodeDDS(file);
+        EXPECT_EQ(written.Width(), static_cast<int>(U32At(c.File, 16)));
+        EXPECT_GT(U32At(file, 28), 1u); // with its mipmaps
+    }
 }
 
 TEST_F(PictureCliTest, SidesThatAreNoPowersOfTwoAreWrittenWithAWarning)
