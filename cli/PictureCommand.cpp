@@ -184,12 +184,13 @@ int WriteTexture(const TPictureOptions& options, std::ostream& out, std::ostream
     if (ddsInput)
         written = NamingFile(options.Output, [&] { return CompleteDDS(file, options.Output, dds); });
     if (!written) {
-        if (!picture)
+        if (ddsInput)
             picture = DecodeDxtTop(file);
-        if (!picture) // a DDS of another layout than DXT1 and DXT5
-            picture = NamingFile(options.Input, [&] { return ReadPicture(options.Input, err); });
-        if (!picture)
-            return 1;
+        if (ddsInput && !picture) { // a layout other than DXT1 and DXT5: the bytes held, decoded whole
+            auto image = std::make_unique<TDDSImage>();
+            NamingFile(options.Input, [&] { return image->DecodeDDS(file); });
+            picture = std::move(image);
+        }
         written = NamingFile(options.Output, [&] { return WriteDDS(*picture, options.Output, dds); });
     }
     out << Shown(options.Input) << " (" << width << "x" << height << ") written to "
