@@ -24,6 +24,8 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
+unsigned char LowerAscii(unsigned char c) { return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c; }
+
 char32_t LowerCyrillic(char32_t c)
 {
     if (c >= 0x0410 && c <= 0x042F) return c + 0x20; // А..Я
@@ -160,8 +162,7 @@ std::string LowerCaseText(std::string_view text)
         const auto c = static_cast<unsigned char>(out[i]);
         if (c >= 0x80)
             break;
-        if (static_cast<unsigned>(c - 'A') < 26u)
-            out[i] = static_cast<char>(c + 32);
+        out[i] = static_cast<char>(LowerAscii(c));
     }
     if (i == out.size())
         return out;
@@ -169,7 +170,7 @@ std::string LowerCaseText(std::string_view text)
     while (i < text.size()) {
         auto c0 = static_cast<unsigned char>(text[i]);
         if (c0 < 0x80) {
-            out += (c0 >= 'A' && c0 <= 'Z') ? static_cast<char>(c0 + 32) : static_cast<char>(c0);
+            out += static_cast<char>(LowerAscii(c0));
             ++i;
             continue;
         }
@@ -189,12 +190,11 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
-    auto lower = [](unsigned char c) { return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
         if ((x | y) >= 0x80)
             return LowerCaseText(a.substr(i)) == LowerCaseText(b.substr(i)); // a letter beyond ASCII
-        if (lower(x) != lower(y))
+        if (LowerAscii(x) != LowerAscii(y))
             return false;
     }
     return true;
