@@ -51,14 +51,19 @@ private:
 };
 
 // A block's files as the mod has them, looked up before any is read.
+struct TTextureNames {
+    std::vector<std::string> Places; // looked at, in order
+    std::optional<std::string> File; // the first the mod has
+};
+
 struct TModelNames {
-    std::vector<std::optional<std::string>> Textures; // a row's file, by the block's texture lines
-    std::vector<std::optional<std::string>> Models;   // by the block's model lines
+    std::vector<TTextureNames> Textures;            // by the block's texture lines
+    std::vector<std::optional<std::string>> Models; // by the block's model lines
 };
 
 struct TCardNames {
-    std::vector<std::string> Infos, Units;        // the places looked at, in order
-    std::optional<std::string> Info, Unit;        // the first the mod has
+    std::vector<std::string> Infos, Units; // the places looked at, in order
+    std::optional<std::string> Info, Unit; // the first the mod has
 };
 
 class TModChecker {
@@ -123,8 +128,11 @@ private:
     TModelNames LookUpModel(const TModelBlock& model) const
     {
         TModelNames names;
-        for (const TModTexture& texture : model.Textures)
-            names.Textures.push_back(mod_.FindFirst(TexturePlaces(texture.Path)));
+        for (const TModTexture& texture : model.Textures) {
+            TTextureNames& row = names.Textures.emplace_back();
+            row.Places = TexturePlaces(texture.Path);
+            row.File = mod_.FindFirst(row.Places);
+        }
         for (const std::string& named : model.Models)
             names.Models.push_back(mod_.Find(PathInMod(named)));
         return names;
@@ -140,9 +148,9 @@ private:
         TUnitSheet found = sheet; // the rows whose files the mod has
         for (std::size_t i = 0; i < model.Textures.size(); ++i) {
             const TModTexture& texture = model.Textures[i];
-            const std::vector<std::string> places = TexturePlaces(texture.Path);
+            const std::vector<std::string>& places = names.Textures[i].Places;
             sheet.TextureRows.push_back({texture.Faction, places.front()});
-            if (const auto& file = names.Textures[i])
+            if (const auto& file = names.Textures[i].File)
                 found.TextureRows.push_back({texture.Faction, *file});
             else
                 findings.push_back(MakeFinding(TCheck::ModTextureMissing, {texture.Faction, JoinedNames(places)},
