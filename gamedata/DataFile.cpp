@@ -1,5 +1,6 @@
 #include "DataFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -221,25 +222,37 @@ std::string_view DataFilePath(TDataFileKind kind)
     return {};
 }
 
-void CheckUnitTextBytes(std::string_view bytes)
+void CheckUnitTextFrame(std::string_view bytes)
 {
-    const std::string name(DataFilePath(TDataFileKind::UnitText));
     if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE' || bytes.size() % 2 != 0)
-        throw EDataFileError(name + " is not UTF-16LE text with a byte-order mark");
-    for (std::size_t i = 2; i < bytes.size();) {
-        if (i + 32 <= bytes.size() && !AnySurrogateIn32(bytes.data() + i)) {
+        throw EDataFileError(std::string(DataFilePath(TDataFileKind::UnitText)) +
+                             " is not UTF-16LE text with a byte-order mark");
+}
+
+void CheckUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to;) {
+        if (i + 32 <= to && !AnySurrogateIn32(bytes.data() + i)) {
             i += 32;
             continue;
         }
-        if (i + 8 <= bytes.size() && !AnySurrogate(bytes.substr(i, 8))) {
+        if (i + 8 <= to && !AnySurrogate(bytes.substr(i, 8))) {
             i += 8;
             continue;
         }
-        const std::size_t length = Utf16SequenceBytes(bytes, i);
+        // A pair may not reach past the range: its end is a line start.
+        const std::size_t length = Utf16SequenceBytes(bytes.substr(0, to), i);
         if (length == 0)
-            throw EDataFileError(name + " is not valid UTF-16LE text: a lone surrogate at byte " + std::to_string(i));
+            throw EDataFileError(std::string(DataFilePath(TDataFileKind::UnitText)) +
+                                 " is not valid UTF-16LE text: a lone surrogate at byte " + std::to_string(i));
         i += length;
     }
+}
+
+void CheckUnitTextBytes(std::string_view bytes)
+{
+    CheckUnitTextFrame(bytes);
+    CheckUnitTextRange(bytes, 2, bytes.size());
 }
 
 void DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to, std::string& text)
@@ -291,12 +304,17 @@ TDataText DecodeDataFile(TDataFileKind kind, std::string_view bytes)
     return DecodeOwnedDataFile(kind, std::string(bytes));
 }
 
+void CheckEightBitText(TDataFileKind kind, std::string_view text)
+{
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") || text.find('\0') != std::string_view::npos)
+        throw EDataFileError(std::string(DataFilePath(kind)) + " is not 8-bit text (it looks like UTF-16)");
+}
+
 TDataText DecodeOwnedDataFile(TDataFileKind kind, std::string bytes)
 {
     if (kind == TDataFileKind::UnitText)
         return DecodeDataFile(kind, bytes);
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") || bytes.find('\0') != std::string::npos)
-        throw EDataFileError(std::string(DataFilePath(kind)) + " is not 8-bit text (it looks like UTF-16)");
+    CheckEightBitText(kind, bytes);
     return WithLineEnd({kind, std::move(bytes)});
 }
 
@@ -356,23 +374,45 @@ std::string NormalisedKey(std::string_view key)
     return normal;
 }
 
+namespace {
+
+// NormalisedKey compared as it is made, one character at a time, without the
+// copy: scans of large files compare every key they pass, and most differ at once.
+class TKeyMatch {
+public:
+    explicit TKeyMatch(std::string_view normalised) : normalised_(normalised) {}
+
+    // False as soon as the key differs.
+    bool Take(char c)
+    {
+        if (IsSpace(c)) {
+            space_ = true; // trailing white space is never written
+            return true;
+        }
+        if (space_ && !Next(' '))
+            return false;
+        space_ = false;
+        return Next(LowerAscii(c));
+    }
+    bool Whole() const { return at_ == normalised_.size(); }
+
+private:
+    bool Next(char c) { return at_ < normalised_.size() && normalised_[at_++] == c; }
+
+    std::string_view normalised_;
+    std::size_t at_ = 0;
+    bool space_ = false;
+};
+
+} // namespace
+
 bool IsKey(std::string_view key, std::string_view normalised)
 {
-    // NormalisedKey without the copy: scans of large files compare every key.
-    std::size_t at = 0;
-    bool space = false;
-    for (char c : Trim(key)) {
-        if (IsSpace(c)) {
-            space = true;
-            continue;
-        }
-        if (space && (at >= normalised.size() || normalised[at++] != ' '))
+    TKeyMatch match(normalised);
+    for (char c : Trim(key))
+        if (!match.Take(c))
             return false;
-        space = false;
-        if (at >= normalised.size() || normalised[at++] != LowerAscii(c))
-            return false;
-    }
-    return at == normalised.size();
+    return match.Whole();
 }
 
 namespace {
@@ -380,9 +420,10 @@ namespace {
 // What ScanEntries does with the lines of either form of the text:
 // forEachLine(visit) calls visit(start, end, next) for each line,
 // classify(start, end, keyAt, keyEnd) tells its type and, for a key line,
-// where its trimmed key stands; stray(start, end) is the line as UTF-8.
-template <typename TForEachLine, typename TClassify, typename TStray>
-TEntryScan ScanLines(TForEachLine forEachLine, TClassify classify, TStray stray)
+// where its trimmed key stands; stray(start, end) is the line as UTF-8;
+// stop(scan) at each key line, with every entry so far complete, ends the scan there.
+template <typename TForEachLine, typename TClassify, typename TStray, typename TStop>
+TEntryScan ScanLines(TForEachLine forEachLine, TClassify classify, TStray stray, TStop stop)
 {
     TEntryScan scan;
     std::size_t attached = std::string_view::npos; // first of the comment lines right above
@@ -397,6 +438,8 @@ TEntryScan ScanLines(TForEachLine forEachLine, TClassify classify, TStray stray)
                 attached = start;
             break;
         case TLineType::Key:
+            if (stop(scan))
+                return false;
             scan.Entries.push_back(
                 {keyAt, keyEnd - keyAt, attached == std::string_view::npos ? start : attached, start, next});
             attached = std::string_view::npos;
@@ -465,9 +508,7 @@ TLineType ClassifyUtf16(std::string_view bytes, std::size_t start, std::size_t e
     return TLineType::Content;
 }
 
-} // namespace
-
-TEntryScan ScanEntries(TDataFileKind kind, std::string_view text)
+template <typename TStop> TEntryScan ScanEntries(TDataFileKind kind, std::string_view text, TStop stop)
 {
     return ScanLines([&](auto visit) { ForEachLine(text, 0, visit); },
                      [&](std::size_t start, std::size_t end, std::size_t& keyAt, std::size_t& keyEnd) {
@@ -480,16 +521,75 @@ TEntryScan ScanEntries(TDataFileKind kind, std::string_view text)
                          }
                          return type;
                      },
-                     [&](std::size_t start, std::size_t end) { return std::string(text.substr(start, end - start)); });
+                     [&](std::size_t start, std::size_t end) { return std::string(text.substr(start, end - start)); },
+                     stop);
 }
 
-TEntryScan ScanUnitTextBytes(std::string_view bytes)
+template <typename TStop> TEntryScan ScanUnitTextBytes(std::string_view bytes, TStop stop)
 {
     return ScanLines([&](auto visit) { ForEachUtf16Line(bytes, visit); },
                      [&](std::size_t start, std::size_t end, std::size_t& keyAt, std::size_t& keyEnd) {
                          return ClassifyUtf16(bytes, start, end, keyAt, keyEnd);
                      },
-                     [&](std::size_t start, std::size_t end) { return DecodeUnitTextRange(bytes, start, end); });
+                     [&](std::size_t start, std::size_t end) { return DecodeUnitTextRange(bytes, start, end); },
+                     stop);
+}
+
+constexpr auto NeverStop = [](const TEntryScan&) { return false; };
+
+// A stop for the scans: true once every key has its first entry among the
+// complete ones; each entry is judged once, when the next one begins.
+template <typename TIsKey> auto StopAtKeys(const std::vector<std::string>& keys, TIsKey isKey)
+{
+    return [&keys, isKey, judged = std::size_t{0}, found = std::vector<bool>(keys.size())](
+               const TEntryScan& scan) mutable {
+        for (; judged < scan.Entries.size(); ++judged)
+            for (std::size_t k = 0; k < keys.size(); ++k)
+                if (!found[k] && isKey(scan.Entries[judged], keys[k]))
+                    found[k] = true;
+        return std::find(found.begin(), found.end(), false) == found.end();
+    };
+}
+
+} // namespace
+
+TEntryScan ScanEntries(TDataFileKind kind, std::string_view text) { return ScanEntries(kind, text, NeverStop); }
+
+TEntryScan ScanUnitTextBytes(std::string_view bytes) { return ScanUnitTextBytes(bytes, NeverStop); }
+
+TEntryScan ScanEntriesUntil(TDataFileKind kind, std::string_view text, const std::vector<std::string>& keys)
+{
+    return ScanEntries(kind, text, StopAtKeys(keys, [text](const TEntry& entry, const std::string& key) {
+                           return IsKey(ShownKey(text, entry), key);
+                       }));
+}
+
+TEntryScan ScanUnitTextBytesUntil(std::string_view bytes, const std::vector<std::string>& keys)
+{
+    return ScanUnitTextBytes(bytes, StopAtKeys(keys, [bytes](const TEntry& entry, const std::string& key) {
+                                 return IsUnitTextKey(bytes, entry, key);
+                             }));
+}
+
+bool IsUnitTextKey(std::string_view bytes, const TEntry& entry, std::string_view normalised)
+{
+    // IsKey unit by unit while the key is ASCII, as nearly every key is.
+    const std::size_t end = entry.KeyAt + entry.KeyLength;
+    TKeyMatch match(normalised);
+    for (std::size_t at = entry.KeyAt; at < end; at += 2) {
+        const std::uint32_t unit = Utf16UnitAt(bytes, at);
+        if (unit >= 0x80) {
+            try {
+                CheckUnitTextRange(bytes, entry.KeyAt, end);
+            } catch (const EDataFileError&) {
+                return false;
+            }
+            return IsKey(DecodeUnitTextRange(bytes, entry.KeyAt, end), normalised);
+        }
+        if (!match.Take(static_cast<char>(unit)))
+            return false;
+    }
+    return match.Whole();
 }
 
 namespace {

@@ -36,6 +36,9 @@ struct TDataText {
 // Raises EDataFileError naming the file when the bytes are not in the file's
 // encoding.
 TDataText DecodeDataFile(TDataFileKind kind, std::string_view bytes);
+// Raises what DecodeDataFile raises for an 8-bit file whose bytes are text,
+// or start so: a file in UTF-16 shows it in its first line.
+void CheckEightBitText(TDataFileKind kind, std::string_view text);
 // The same, taking the bytes over: an 8-bit file's text is then its bytes, not a copy.
 TDataText DecodeOwnedDataFile(TDataFileKind kind, std::string bytes);
 
@@ -43,6 +46,11 @@ TDataText DecodeOwnedDataFile(TDataFileKind kind, std::string bytes);
 // when it is wanted: a mod's file holds several entries for every unit.
 // Raises what DecodeDataFile raises for the bytes, without decoding them.
 void CheckUnitTextBytes(std::string_view bytes);
+// The same for the units from one line start to another alone, after the
+// file's byte-order mark and length were checked: a reader that decodes a few
+// entries checks those.
+void CheckUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to);
+void CheckUnitTextFrame(std::string_view bytes);
 // The UTF-8 of checked bytes from one line start (or the first after the
 // byte-order mark) to another, or to the end.
 std::string DecodeUnitTextRange(std::string_view bytes, std::size_t from, std::size_t to);
@@ -74,11 +82,19 @@ TEntryScan ScanEntries(TDataFileKind kind, std::string_view text);
 // The entries of the unit text file held as checked bytes, found as
 // ScanEntries finds them in its text; offsets count the bytes, the stray line is UTF-8.
 TEntryScan ScanUnitTextBytes(std::string_view bytes);
+// The scans that stop once the first entry of every key in keys, normalised,
+// is complete: a reader that wants a few entries reads up to them alone. The
+// entries after the last one found, and a stray line there, are not seen.
+TEntryScan ScanEntriesUntil(TDataFileKind kind, std::string_view text, const std::vector<std::string>& keys);
+TEntryScan ScanUnitTextBytesUntil(std::string_view bytes, const std::vector<std::string>& keys);
 // The key a "type" or "{key}" text names, normalised for comparing: lower
 // case, inner white space as one space.
 std::string NormalisedKey(std::string_view key);
 // Whether key, as written, normalises to normalised.
 bool IsKey(std::string_view key, std::string_view normalised);
+// IsKey for an entry of the unit text file held as bytes, whose key may not
+// have been checked: a key with a lone surrogate is no key.
+bool IsUnitTextKey(std::string_view bytes, const TEntry& entry, std::string_view normalised);
 
 // One entry put into a data file: enough to find it again and take it back.
 struct TEntryEdit {

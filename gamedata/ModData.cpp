@@ -1,6 +1,8 @@
 #include "ModData.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/Text.h"
 
@@ -23,17 +25,34 @@ std::vector<std::string> SplitEntryLines(std::string_view text)
     return lines;
 }
 
+// The line ends in text, eight bytes at a time: a block's line is counted
+// from the file's start, and a file holds thousands of lines.
+std::size_t CountLineEnds(std::string_view text)
+{
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full, High = 0x8080808080808080ull;
+    std::size_t count = 0, at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        word ^= 0x0A0A0A0A0A0A0A0Aull; // a line end is now a zero byte
+        // Each byte's high bit is set where the byte is not zero; no carry crosses bytes.
+        const std::uint64_t nonZero = ((word & Low7) + Low7) | word;
+        // One bit per line end at the bottom of its byte, summed into the top byte.
+        count += static_cast<std::size_t>(((~nonZero & High) >> 7) * 0x0101010101010101ull >> 56);
+    }
+    return count + static_cast<std::size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'));
+}
+
 // Each entry of the file as a block, its line counted as the scan goes; with
 // only, the first entry of that normalised key alone.
 template <typename TBlock>
-std::vector<TBlock> ReadBlocks(const TDataText& file, std::vector<TDataFileFailure>& failures,
+std::vector<TBlock> ReadBlocks(TDataFileKind kind, std::string_view text, std::vector<TDataFileFailure>& failures,
                                const std::optional<std::string>& only, std::size_t& entries)
 {
-    const std::string_view text = file.Text;
-    const TEntryScan scan = ScanEntries(file.Kind, text);
+    const TEntryScan scan = only ? ScanEntriesUntil(kind, text, {*only}) : ScanEntries(kind, text);
     entries = scan.Entries.size();
     if (scan.StrayLine)
-        failures.push_back({std::string(DataFilePath(file.Kind)),
+        failures.push_back({std::string(DataFilePath(kind)),
                             "A line stands outside any entry: \"" + *scan.StrayLine + "\"", false});
     std::vector<TBlock> blocks;
     blocks.reserve(scan.Entries.size());
@@ -42,8 +61,7 @@ std::vector<TBlock> ReadBlocks(const TDataText& file, std::vector<TDataFileFailu
     for (const TEntry& entry : scan.Entries) {
         if (only && !IsKey(ShownKey(text, entry), *only))
             continue;
-        line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
-                                            text.begin() + static_cast<std::ptrdiff_t>(entry.KeyLine), '\n'));
+        line += static_cast<int>(CountLineEnds(text.substr(counted, entry.KeyLine - counted)));
         counted = entry.KeyLine;
         TBlock block;
         block.Key = std::string(ShownKey(text, entry));
@@ -108,7 +126,20 @@ std::vector<TBlock> ReadFile(const TModFolder& mod, TDataFileKind kind, std::vec
                              const std::optional<std::string>& only, std::size_t& entries)
 {
     try {
-        return ReadBlocks<TBlock>(mod.ReadDataFile(kind), failures, only, entries);
+        if (!only) {
+            const TDataText file = mod.ReadDataFile(kind);
+            return ReadBlocks<TBlock>(kind, file.Text, failures, only, entries);
+        }
+        // One entry is read through a view of the file up to it: the file's
+        // head tells its encoding, and the entry's own lines are checked.
+        constexpr std::size_t HeadBytes = 4096;
+        const TFileView view = mod.ViewDataBytes(kind);
+        CheckEightBitText(kind, view.Bytes().substr(0, HeadBytes));
+        std::vector<TBlock> blocks = ReadBlocks<TBlock>(kind, view.Bytes(), failures, only, entries);
+        for (const TBlock& block : blocks)
+            for (const std::string& line : block.Lines)
+                CheckEightBitText(kind, line);
+        return blocks;
     } catch (const EDataFileError& e) {
         failures.push_back({std::string(DataFilePath(kind)), e.Message(), true});
     }
@@ -166,24 +197,36 @@ const TModelBlock* TModData::FindModel(std::string_view type) const
 void TModData::ReadTexts(const TModFolder& mod, const std::optional<std::vector<std::string>>& onlyKeys)
 {
     try {
-        unitText_ = mod.ReadDataBytes(TDataFileKind::UnitText);
-        CheckUnitTextBytes(unitText_);
-    } catch (const EDataFileError& e) {
-        unitText_.clear();
-        Failures.push_back({std::string(DataFilePath(TDataFileKind::UnitText)), e.Message(), true});
-        return;
-    }
-    std::string key; // one buffer for every key: the file holds thousands
-    for (const TEntry& entry : ScanUnitTextBytes(unitText_).Entries) {
-        DecodeUnitTextRange(unitText_, entry.KeyAt, entry.KeyAt + entry.KeyLength, key);
-        const std::pair range{entry.Start, entry.ContentEnd};
         if (!onlyKeys) {
-            texts_.emplace(NormalisedKey(key), range); // the first of a key is the one found
-            continue;
+            unitText_ = TFileView(mod.ReadDataBytes(TDataFileKind::UnitText));
+            CheckUnitTextBytes(unitText_.Bytes());
+            IndexTexts();
+            return;
         }
-        for (const std::string& wanted : *onlyKeys)
-            if (IsKey(key, wanted))
-                texts_.emplace(wanted, range);
+        // A few entries are read through a view of the file, and checked where they stand.
+        unitText_ = mod.ViewDataBytes(TDataFileKind::UnitText);
+        const std::string_view bytes = unitText_.Bytes();
+        CheckUnitTextFrame(bytes);
+        for (const TEntry& entry : ScanUnitTextBytesUntil(bytes, *onlyKeys).Entries)
+            for (const std::string& wanted : *onlyKeys)
+                if (!texts_.contains(wanted) && IsUnitTextKey(bytes, entry, wanted)) {
+                    CheckUnitTextRange(bytes, entry.Start, entry.ContentEnd);
+                    texts_.emplace(wanted, std::pair{entry.Start, entry.ContentEnd});
+                }
+    } catch (const EDataFileError& e) {
+        unitText_ = TFileView();
+        texts_.clear();
+        Failures.push_back({std::string(DataFilePath(TDataFileKind::UnitText)), e.Message(), true});
+    }
+}
+
+void TModData::IndexTexts()
+{
+    const std::string_view bytes = unitText_.Bytes();
+    std::string key; // one buffer for every key: the file holds thousands
+    for (const TEntry& entry : ScanUnitTextBytes(bytes).Entries) {
+        DecodeUnitTextRange(bytes, entry.KeyAt, entry.KeyAt + entry.KeyLength, key);
+        texts_.emplace(NormalisedKey(key), std::pair{entry.Start, entry.ContentEnd}); // the first of a key is the one found
     }
 }
 
@@ -192,7 +235,7 @@ std::optional<std::vector<std::string>> TModData::FindText(std::string_view key)
     const auto found = texts_.find(NormalisedKey(key));
     if (found == texts_.end())
         return std::nullopt;
-    return SplitEntryLines(DecodeUnitTextRange(unitText_, found->second.first, found->second.second));
+    return SplitEntryLines(DecodeUnitTextRange(unitText_.Bytes(), found->second.first, found->second.second));
 }
 
 std::string TModData::TextValue(std::string_view key) const

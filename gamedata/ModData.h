@@ -51,9 +51,9 @@ public:
     // Reads what the mod has; what it lacks or cannot decode is a failure.
     explicit TModData(const TModFolder& mod);
     // Only the first unit of a type, the model block its soldier line names
-    // and the texts of its dictionary name, as taking one unit out needs: the
-    // data files are still scanned whole for their failures, but no other
-    // entry is split into lines or indexed.
+    // and the texts of its dictionary name, as taking one unit out needs: each
+    // data file is read up to the entries wanted, and only those are split
+    // into lines and checked. Failures further on are not seen.
     TModData(const TModFolder& mod, std::string_view unitType);
 
     std::vector<TUnitBlock> Units;
@@ -77,11 +77,13 @@ private:
     void Read(const TModFolder& mod, const std::optional<std::string>& onlyUnit);
     // Only the entries of onlyKeys, normalised, when they are given.
     void ReadTexts(const TModFolder& mod, const std::optional<std::vector<std::string>>& onlyKeys);
+    // Every entry of the checked text file, by its normalised key.
+    void IndexTexts();
 
     std::unordered_map<std::string, std::size_t> units_, models_;
     // The text file's UTF-16LE bytes and its entries as ranges of them,
     // decoded only when asked for: it holds several entries for every unit.
-    std::string unitText_;
+    TFileView unitText_;
     std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> texts_;
 };
 

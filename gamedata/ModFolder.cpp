@@ -214,6 +214,18 @@ std::string TModFolder::ReadDataBytes(TDataFileKind kind) const
     return Read(*found);
 }
 
+TFileView TModFolder::ViewDataBytes(TDataFileKind kind) const
+{
+    const std::string_view name = DataFilePath(kind);
+    const auto found = Find(name);
+    if (!found)
+        throw EDataFileError("The mod has no " + std::string(name));
+    auto view = TFileView::Open(PathOf(*found));
+    if (!view)
+        throw EDataFileError("Cannot open file " + std::string(name));
+    return std::move(*view);
+}
+
 TDataText TModFolder::ReadDataFile(TDataFileKind kind) const
 {
     return DecodeOwnedDataFile(kind, ReadDataBytes(kind));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DataFile.h"
+#include "base/FileView.h"
 
 namespace quorin {
 
@@ -30,6 +31,8 @@ public:
     std::string Read(std::string_view relative) const;
     // The data file's bytes; raises EDataFileError when it is missing or cannot be read.
     std::string ReadDataBytes(TDataFileKind kind) const;
+    // The same for reading through once, mapped where the system can; raises as ReadDataBytes.
+    TFileView ViewDataBytes(TDataFileKind kind) const;
     // The data file decoded; raises EDataFileError when it is missing or not in its encoding.
     TDataText ReadDataFile(TDataFileKind kind) const;
 

@@ -196,6 +196,7 @@ TEST(DataFileTest, TheTextFilesBytesHoldTheEntriesOfItsText)
                 << shown;
             EXPECT_EQ(DecodeUnitTextRange(bytes, b.Start, b.KeyLine), decoded.substr(t.Start, t.KeyLine - t.Start))
                 << shown;
+            EXPECT_TRUE(IsUnitTextKey(bytes, b, NormalisedKey(ShownKey(decoded, t)))) << shown;
         }
     }
 }
@@ -216,6 +217,48 @@ TEST(DataFileTest, KeysCompareWithoutCaseAndWithWhiteSpaceAsOneSpace)
     for (const auto& c : cases) {
         EXPECT_EQ(IsKey(c.Key, NormalisedKey(c.Other)), c.Same) << c.Key << " / " << c.Other;
         EXPECT_EQ(NormalisedKey(c.Key) == NormalisedKey(c.Other), c.Same) << c.Key << " / " << c.Other;
+        const std::string bytes = Utf16(u"{" + std::u16string(c.Key.begin(), c.Key.end()) + u"}");
+        const TEntryScan scan = ScanUnitTextBytes(bytes);
+        ASSERT_EQ(scan.Entries.size(), 1u) << c.Key;
+        EXPECT_EQ(IsUnitTextKey(bytes, scan.Entries[0], NormalisedKey(c.Other)), c.Same) << c.Key << " / " << c.Other;
+    }
+    // Keys beyond ASCII compare as their UTF-8; a key with a lone surrogate is no key.
+    const std::string bytes = Utf16(u"{R\u00D6M}\r\n{\U0001F600 x}\r\n{a\xD800}\r\n");
+    const TEntryScan scan = ScanUnitTextBytes(bytes);
+    ASSERT_EQ(scan.Entries.size(), 3u);
+    EXPECT_TRUE(IsUnitTextKey(bytes, scan.Entries[0], "r\xC3\x96m"));
+    EXPECT_FALSE(IsUnitTextKey(bytes, scan.Entries[0], "rom"));
+    EXPECT_TRUE(IsUnitTextKey(bytes, scan.Entries[1], "\xF0\x9F\x98\x80 x"));
+    EXPECT_FALSE(IsUnitTextKey(bytes, scan.Entries[2], "a"));
+}
+
+TEST(DataFileTest, ScansForSomeKeysStopOnceTheirEntriesAreWhole)
+{
+    const std::string file = "type a\r\nskeleton x\r\ntype B\r\nskeleton y\r\n; above c\r\ntype c\r\n"
+                             "skeleton z\r\n\r\ntype b\r\nskeleton again\r\n";
+    // The same entries as unit texts.
+    const std::string text = Utf16(u"{a}x\r\n{B}y\r\n\u00AC above c\r\n{c}z\r\n\r\n{b}again\r\n");
+    const TEntryScan whole = ScanEntries(TDataFileKind::ModelBattle, file), wholeText = ScanUnitTextBytes(text);
+    ASSERT_EQ(whole.Entries.size(), 4u);
+    ASSERT_EQ(wholeText.Entries.size(), 4u);
+    struct TCase {
+        std::vector<std::string> Keys;
+        std::size_t Entries; // read: up to the last wanted one's, or all when one is missing
+    };
+    const TCase cases[] = {
+        {{"b"}, 2}, {{"c", "a"}, 3}, {{"a"}, 1}, {{"a", "none"}, 4}, {{}, 0},
+    };
+    for (const TCase& c : cases) {
+        const TEntryScan until = ScanEntriesUntil(TDataFileKind::ModelBattle, file, c.Keys);
+        const TEntryScan untilText = ScanUnitTextBytesUntil(text, c.Keys);
+        ASSERT_EQ(until.Entries.size(), c.Entries) << c.Entries;
+        ASSERT_EQ(untilText.Entries.size(), c.Entries) << c.Entries;
+        for (std::size_t i = 0; i < c.Entries; ++i) {
+            // Each entry read ends where the whole scan ends it: "; above c" is c's.
+            EXPECT_EQ(until.Entries[i].Start, whole.Entries[i].Start);
+            EXPECT_EQ(until.Entries[i].ContentEnd, whole.Entries[i].ContentEnd);
+            EXPECT_EQ(untilText.Entries[i].ContentEnd, wholeText.Entries[i].ContentEnd);
+        }
     }
 }
 

@@ -121,7 +121,7 @@ TEST(ModFolderTest, OneUnitIsReadWithItsModelBlockAsTheWholeModHasThem)
     EXPECT_EQ(unit->Line, whole.FindUnit("b")->Line);
     EXPECT_EQ(unit->Owners, (std::vector<std::string>{"x", "y"}));
     EXPECT_TRUE(unit->Mercenary);
-    EXPECT_EQ(one.UnitEntries, 3u);
+    EXPECT_EQ(one.UnitEntries, 2u); // the file is read up to the unit's entry, and no further
     ASSERT_EQ(one.Models.size(), 1u);
     EXPECT_EQ(one.FindModel("m_b")->Lines, whole.FindModel("m_b")->Lines);
     EXPECT_EQ(one.FindModel("m_b")->Models, (std::vector<std::string>{"data/b.cas"}));
@@ -132,6 +132,42 @@ TEST(ModFolderTest, OneUnitIsReadWithItsModelBlockAsTheWholeModHasThem)
     EXPECT_EQ(one.FindText("a"), std::nullopt); // another unit's text is not indexed
     EXPECT_TRUE(one.Failures.empty());
     EXPECT_TRUE(TModData(mod, "none").Units.empty());
+}
+
+TEST(ModFolderTest, OneUnitsTextsAreCheckedWhereTheyStand)
+{
+    test::TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "data" / "text");
+    test::WriteFile(dir.File("data/export_descr_unit.txt"), std::string("type a\r\ndictionary a\r\n\r\n"
+                                                                        "type b\r\ndictionary b\r\n"));
+    test::WriteFile(dir.File("data/descr_model_battle.txt"), std::string("type m\r\n"));
+    // A lone surrogate in b's text, none in a's.
+    std::string text = "\xFF\xFE";
+    for (char c : std::string("{a}Ay\r\n{b}B?\r\n"))
+        text += c == '?' ? std::string("\x00\xD8", 2) : std::string{c, '\0'};
+    test::WriteFile(dir.File("data/text/export_units.txt"), text);
+    const TModFolder mod(test::Utf8Of(dir.Path()));
+    const TModData a(mod, "a"), b(mod, "b"), whole(mod);
+    EXPECT_EQ(a.TextValue("a"), "Ay");
+    EXPECT_TRUE(a.Failures.empty());
+    EXPECT_EQ(b.TextValue("b"), "");
+    ASSERT_EQ(b.Failures.size(), 1u);
+    EXPECT_EQ(b.Failures[0].Message,
+              "data/text/export_units.txt is not valid UTF-16LE text: a lone surrogate at byte 24");
+    EXPECT_FALSE(b.HasFile(TDataFileKind::UnitText));
+    ASSERT_EQ(whole.Failures.size(), 1u);
+    EXPECT_EQ(whole.Failures[0].Message, b.Failures[0].Message);
+
+    // A unit file in UTF-16 is refused from its head, a NUL in the unit's own lines there too.
+    test::WriteFile(dir.File("data/export_descr_unit.txt"), std::string("\xFF\xFEt\0y\0"));
+    const TModData utf16(mod, "a");
+    ASSERT_FALSE(utf16.Failures.empty());
+    EXPECT_EQ(utf16.Failures[0].Message, "data/export_descr_unit.txt is not 8-bit text (it looks like UTF-16)");
+    test::WriteFile(dir.File("data/export_descr_unit.txt"), std::string(5000, '\n') + std::string("type a\r\nx\0\r\n", 12));
+    const TModData nul(mod, "a");
+    EXPECT_TRUE(nul.Units.empty());
+    ASSERT_FALSE(nul.Failures.empty());
+    EXPECT_EQ(nul.Failures[0].Message, utf16.Failures[0].Message);
 }
 
 } // namespace
