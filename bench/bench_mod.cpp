@@ -1,6 +1,8 @@
 // A whole mod checked, and units taken out of it, each beside its yardstick
 // in the same run: reading once every file the check reads, whole, and
-// copying the unit's files. The goals are at most twice each.
+// copying the unit's files. The goals are at most twice each. A unit is
+// taken out twice: in this process, again and again, and as a user does it,
+// by a new quorin process beside a new cp process copying the same files.
 //   QUORIN_BENCH_MOD=DIR [QUORIN_BENCH_UNITS=TYPE,TYPE...] bench_mod
 // Without unit types, the first unit the mod has whole is taken.
 
@@ -13,7 +15,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -181,6 +185,63 @@ void CopyUnitFiles(benchmark::State& state, const std::string& type)
     state.counters["files"] = static_cast<double>(copies.size());
 }
 
+// Runs a program to its end from folder; raises when it cannot be run or ends by a signal.
+int Run(const std::string& folder, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv.front(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        throw std::runtime_error("Cannot run " + arguments.front());
+    return WEXITSTATUS(status);
+}
+
+void ExtractUnitProcess(benchmark::State& state, const std::string& type)
+{
+    const fs::path out = Scratch() / "extract-process";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        state.ResumeTiming();
+        if (Run(ModRoot(), {QUORIN_CLI, "extract", type, "--mod", ModRoot(), "-o", out.string()}) != 0)
+            state.SkipWithError("quorin extract failed");
+    }
+}
+
+// The unit's files copied by one cp process, each below the same folders as in the mod.
+void CopyUnitFilesProcess(benchmark::State& state, const std::string& type)
+{
+    const quorin::TModFolder mod(ModRoot());
+    const fs::path probe = Scratch() / "probe-copy-process", out = Scratch() / "copy-process";
+    fs::remove_all(probe);
+    std::vector<std::string> arguments = {"cp", "--parents"};
+    for (const std::string& file : quorin::ExtractUnit(ModRoot(), type, probe.string()).Files) {
+        auto found = mod.Find(file);
+        if (!found && file.ends_with(".dds"))
+            found = mod.Find(file.substr(0, file.size() - 4));
+        arguments.push_back(*found);
+    }
+    arguments.push_back(out.string());
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        if (Run(ModRoot(), arguments) != 0)
+            state.SkipWithError("cp failed");
+    }
+}
+
 // Real time: both sides wait for the disk, and that is what a user waits for.
 template <typename TBenchmark> void Timed(TBenchmark* benchmark)
 {
@@ -202,6 +263,8 @@ int main(int argc, char** argv)
     for (const std::string& unit : units) {
         Timed(benchmark::RegisterBenchmark(("BM_CopyUnitFiles/" + unit).c_str(), CopyUnitFiles, unit));
         Timed(benchmark::RegisterBenchmark(("BM_ExtractUnit/" + unit).c_str(), ExtractUnit, unit));
+        Timed(benchmark::RegisterBenchmark(("BM_CopyUnitFilesProcess/" + unit).c_str(), CopyUnitFilesProcess, unit));
+        Timed(benchmark::RegisterBenchmark(("BM_ExtractUnitProcess/" + unit).c_str(), ExtractUnitProcess, unit));
     }
     quorin::bench::TTimesReporter reporter(true);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -211,7 +274,13 @@ int main(int argc, char** argv)
     for (const std::string& unit : units) {
         const auto copy = reporter.Time("BM_CopyUnitFiles/" + unit), extract = reporter.Time("BM_ExtractUnit/" + unit);
         if (copy && extract)
-            std::printf("extract %s / copying its files: %.2f (goal: at most 2)\n", unit.c_str(), *extract / *copy);
+            std::printf("extract %s / copying its files, in this process: %.2f (goal: at most 2)\n", unit.c_str(),
+                        *extract / *copy);
+        const auto cp = reporter.Time("BM_CopyUnitFilesProcess/" + unit),
+                   quorin = reporter.Time("BM_ExtractUnitProcess/" + unit);
+        if (cp && quorin)
+            std::printf("extract %s / copying its files, each a new process: %.2f (goal: at most 2)\n",
+                        unit.c_str(), *quorin / *cp);
     }
     std::error_code error;
     fs::remove_all(Scratch(), error);
