@@ -535,18 +535,27 @@ template <typename TStop> TEntryScan ScanUnitTextBytes(std::string_view bytes, T
                      stop);
 }
 
-constexpr auto NeverStop = [](const TEntryScan&) { return false; };
+constexpr auto NeverStop = [](TEntryScan&) { return false; };
 
 // A stop for the scans: true once every key has its first entry among the
-// complete ones; each entry is judged once, when the next one begins.
+// whole ones. It is asked at every key line, when the entry before it has
+// just become whole, and drops that entry unless it is a key's first: a scan
+// of a large file for one unit keeps a few entries, not thousands.
 template <typename TIsKey> auto StopAtKeys(const std::vector<std::string>& keys, TIsKey isKey)
 {
-    return [&keys, isKey, judged = std::size_t{0}, found = std::vector<bool>(keys.size())](
-               const TEntryScan& scan) mutable {
-        for (; judged < scan.Entries.size(); ++judged)
+    return [&keys, isKey, kept = std::size_t{0}, found = std::vector<bool>(keys.size())](TEntryScan& scan) mutable {
+        if (scan.Entries.size() > kept) {
+            bool wanted = false;
             for (std::size_t k = 0; k < keys.size(); ++k)
-                if (!found[k] && isKey(scan.Entries[judged], keys[k]))
-                    found[k] = true;
+                if (!found[k] && isKey(scan.Entries.back(), keys[k]))
+                    found[k] = wanted = true;
+            if (wanted) {
+                ++kept;
+            } else {
+                scan.Entries.pop_back();
+                ++scan.Passed;
+            }
+        }
         return std::find(found.begin(), found.end(), false) == found.end();
     };
 }

@@ -74,6 +74,8 @@ inline std::string_view ShownKey(std::string_view text, const TEntry& entry)
 
 struct TEntryScan {
     std::vector<TEntry> Entries;
+    // Entries a scan for some keys went past and did not keep.
+    std::size_t Passed = 0;
     // The first line that is neither blank, a comment nor in an entry.
     std::optional<std::string> StrayLine;
 };
@@ -83,8 +85,9 @@ TEntryScan ScanEntries(TDataFileKind kind, std::string_view text);
 // ScanEntries finds them in its text; offsets count the bytes, the stray line is UTF-8.
 TEntryScan ScanUnitTextBytes(std::string_view bytes);
 // The scans that stop once the first entry of every key in keys, normalised,
-// is complete: a reader that wants a few entries reads up to them alone. The
-// entries after the last one found, and a stray line there, are not seen.
+// is complete: a reader that wants a few entries reads up to them alone. They
+// keep those entries (and the last one read), and count the others as
+// passed; the entries after the last one found, and a stray line there, are not seen.
 TEntryScan ScanEntriesUntil(TDataFileKind kind, std::string_view text, const std::vector<std::string>& keys);
 TEntryScan ScanUnitTextBytesUntil(std::string_view bytes, const std::vector<std::string>& keys);
 // The key a "type" or "{key}" text names, normalised for comparing: lower

@@ -50,7 +50,7 @@ std::vector<TBlock> ReadBlocks(TDataFileKind kind, std::string_view text, std::v
                                const std::optional<std::string>& only, std::size_t& entries)
 {
     const TEntryScan scan = only ? ScanEntriesUntil(kind, text, {*only}) : ScanEntries(kind, text);
-    entries = scan.Entries.size();
+    entries = scan.Entries.size() + scan.Passed;
     if (scan.StrayLine)
         failures.push_back({std::string(DataFilePath(kind)),
                             "A line stands outside any entry: \"" + *scan.StrayLine + "\"", false});

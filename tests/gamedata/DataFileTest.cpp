@@ -243,21 +243,26 @@ TEST(DataFileTest, ScansForSomeKeysStopOnceTheirEntriesAreWhole)
     ASSERT_EQ(wholeText.Entries.size(), 4u);
     struct TCase {
         std::vector<std::string> Keys;
-        std::size_t Entries; // read: up to the last wanted one's, or all when one is missing
+        std::vector<std::size_t> Kept; // of the whole scan's entries: each key's first, and the last one read
+        std::size_t Passed;
     };
     const TCase cases[] = {
-        {{"b"}, 2}, {{"c", "a"}, 3}, {{"a"}, 1}, {{"a", "none"}, 4}, {{}, 0},
+        {{"b"}, {1}, 1}, {{"c", "a"}, {0, 2}, 1}, {{"a"}, {0}, 0}, {{"a", "none"}, {0, 3}, 2}, {{}, {}, 0},
     };
     for (const TCase& c : cases) {
         const TEntryScan until = ScanEntriesUntil(TDataFileKind::ModelBattle, file, c.Keys);
         const TEntryScan untilText = ScanUnitTextBytesUntil(text, c.Keys);
-        ASSERT_EQ(until.Entries.size(), c.Entries) << c.Entries;
-        ASSERT_EQ(untilText.Entries.size(), c.Entries) << c.Entries;
-        for (std::size_t i = 0; i < c.Entries; ++i) {
-            // Each entry read ends where the whole scan ends it: "; above c" is c's.
-            EXPECT_EQ(until.Entries[i].Start, whole.Entries[i].Start);
-            EXPECT_EQ(until.Entries[i].ContentEnd, whole.Entries[i].ContentEnd);
-            EXPECT_EQ(untilText.Entries[i].ContentEnd, wholeText.Entries[i].ContentEnd);
+        const std::string shown = c.Keys.empty() ? "(no key)" : c.Keys.front();
+        EXPECT_EQ(until.Passed, c.Passed) << shown;
+        EXPECT_EQ(untilText.Passed, c.Passed) << shown;
+        ASSERT_EQ(until.Entries.size(), c.Kept.size()) << shown;
+        ASSERT_EQ(untilText.Entries.size(), c.Kept.size()) << shown;
+        for (std::size_t i = 0; i < c.Kept.size(); ++i) {
+            // Each entry kept ends where the whole scan ends it: "; above c" is c's.
+            EXPECT_EQ(until.Entries[i].Start, whole.Entries[c.Kept[i]].Start) << shown;
+            EXPECT_EQ(until.Entries[i].ContentEnd, whole.Entries[c.Kept[i]].ContentEnd) << shown;
+            EXPECT_EQ(untilText.Entries[i].Start, wholeText.Entries[c.Kept[i]].Start) << shown;
+            EXPECT_EQ(untilText.Entries[i].ContentEnd, wholeText.Entries[c.Kept[i]].ContentEnd) << shown;
         }
     }
 }
