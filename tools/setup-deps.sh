@@ -19,8 +19,8 @@ packages+=(dpkg-dev desktop-file-utils libxml2-utils shared-mime-info libglib2.0
 # wine to run it.
 packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64)
 # The window for Windows: its installer (makensis), and a user's clicks and
-# keys under wine on a virtual display (xdotool, ImageMagick's import).
-packages+=(nsis xdotool imagemagick)
+# keys under wine on a virtual display (xdotool, xclip, ImageMagick's import).
+packages+=(nsis xdotool xclip imagemagick)
 
 missing=()
 for p in "${packages[@]}"; do
