@@ -18,46 +18,84 @@ namespace fs = std::filesystem;
 
 TModFolder::TModFolder(std::string root) : root_(std::move(root)) {}
 
-const TModFolder::TListing& TModFolder::Listing(const std::string& folder) const
+template <class Take>
+void TModFolder::ForEachName(const std::string& folder, Take take) const
 {
-    auto [at, added] = listings_.try_emplace(folder);
-    if (!added)
-        return at->second;
 #if !defined(_WIN32)
     // The entries as the system gives them, with their kinds: folders of
     // thousands of cards are listed, and the path type costs more than the listing.
-    if (DIR* listing = ::opendir(PathOf(folder).c_str())) {
-        while (const dirent* entry = ::readdir(listing)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            bool isFolder = entry->d_type == DT_DIR, isFile = entry->d_type == DT_REG;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-                struct stat status {};
-                const std::string path = PathOf(folder.empty() ? std::string(name) : folder + "/" + std::string(name));
-                if (::stat(path.c_str(), &status) == 0) {
-                    isFolder = S_ISDIR(status.st_mode);
-                    isFile = S_ISREG(status.st_mode);
-                }
-            }
-            at->second.emplace(LowerCaseText(name), TName{std::string(name), isFolder, isFile});
-        }
-        ::closedir(listing);
+    DIR* listing = ::opendir(PathOf(folder).c_str());
+    if (!listing)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Only a link, or a system that does not say, costs a look at what the name stands for.
+        const unsigned char type = entry->d_type;
+        const auto kinds = [&, type]() -> TKinds {
+            if (type != DT_LNK && type != DT_UNKNOWN)
+                return {type == DT_DIR, type == DT_REG};
+            struct stat status {};
+            const std::string path = PathOf(folder.empty() ? std::string(name) : folder + "/" + std::string(name));
+            if (::stat(path.c_str(), &status) != 0)
+                return {};
+            return {S_ISDIR(status.st_mode), S_ISREG(status.st_mode)};
+        };
+        if (!take(name, kinds))
+            break;
     }
-    return at->second;
+    ::closedir(listing);
 #else
     std::error_code error;
     for (fs::directory_iterator it(PathFromUtf8(PathOf(folder)), error), end; !error && it != end;
          it.increment(error)) {
-        std::string name = PathToUtf8(it->path().filename());
+        const std::string name = PathToUtf8(it->path().filename());
         // The kind comes with the listing; only a link costs a look at what it names.
-        std::error_code kindError;
-        const bool isFolder = it->is_directory(kindError), isFile = it->is_regular_file(kindError);
-        std::string lower = LowerCaseText(name);
-        at->second.emplace(std::move(lower), TName{std::move(name), isFolder, isFile});
+        const auto kinds = [&]() -> TKinds {
+            std::error_code kindError;
+            return {it->is_directory(kindError), it->is_regular_file(kindError)};
+        };
+        if (!take(name, kinds))
+            break;
     }
-    return at->second;
 #endif
+}
+
+const TModFolder::TListing& TModFolder::Listing(const std::string& folder) const
+{
+    auto [at, added] = listings_.try_emplace(folder);
+    if (added)
+        ForEachName(folder, [&names = at->second](std::string_view name, const auto& kinds) {
+            const auto [isFolder, isFile] = kinds();
+            names.emplace(LowerCaseText(name), TName{std::string(name), isFolder, isFile});
+            return true;
+        });
+    return at->second;
+}
+
+std::optional<TModFolder::TName> TModFolder::NameInFolder(const std::string& folder, std::string_view name) const
+{
+    // A folder asked about once is read through for the name alone: a unit's
+    // cards are asked for in many folders, a few names each.
+    const TListing* names = nullptr;
+    if (const auto listed = listings_.find(folder); listed != listings_.end())
+        names = &listed->second;
+    else if (++scanned_[folder] > 1)
+        names = &Listing(folder);
+    if (names) {
+        const auto entry = names->find(LowerCaseText(name));
+        return entry == names->end() ? std::nullopt : std::optional(entry->second);
+    }
+    std::optional<TName> found;
+    ForEachName(folder, [&](std::string_view onDisk, const auto& kinds) {
+        if (!SameTextIgnoringCase(onDisk, name))
+            return true;
+        const auto [isFolder, isFile] = kinds();
+        found = TName{std::string(onDisk), isFolder, isFile};
+        return false; // the first of the names that differ only in case, as a listing keeps it
+    });
+    return found;
 }
 
 TModFolder::TWalk TModFolder::Walk(const std::string& path, bool list, std::string& found) const
@@ -157,11 +195,10 @@ TModFolder::TWalk TModFolder::WalkFolderAsWritten(const std::string& path, std::
     std::error_code error;
     if (!fs::is_directory(PathFromUtf8(PathOf(folder)), error))
         return TWalk::Unlisted;
-    const TListing& names = Listing(folder);
-    const auto entry = names.find(LowerCaseText(std::string_view(path).substr(slash + 1)));
-    if (entry == names.end() || !entry->second.File)
+    const auto name = NameInFolder(folder, std::string_view(path).substr(slash + 1));
+    if (!name || !name->File)
         return TWalk::Absent;
-    found = folder + "/" + entry->second.OnDisk;
+    found = folder + "/" + name->OnDisk;
     return TWalk::Respelt;
 }
 

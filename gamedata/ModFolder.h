@@ -43,10 +43,19 @@ private:
         bool File = false;   // a regular file, or a link to one
     };
     using TListing = std::unordered_map<std::string, TName>; // by the name in lower case
+    using TKinds = std::pair<bool, bool>; // a folder, a file
     enum class TWalk { Found, Absent, Respelt, Unlisted };
 
+    // Calls take(name, kinds) with each name in the folder as the system
+    // gives them, until it returns false; kinds() gives the name's TKinds,
+    // which costs a look at the disk for a link.
+    template <class Take>
+    void ForEachName(const std::string& folder, Take take) const;
     // A folder's names, listed once: a mod is not changed while it is read.
     const TListing& Listing(const std::string& folder) const;
+    // The folder's entry for name but for case, from its listing, or read
+    // through for it alone the first time the folder is asked about.
+    std::optional<TName> NameInFolder(const std::string& folder, std::string_view name) const;
     // Follows path through the folders' listings into found, as the disk
     // spells it: Respelt when it spells a name otherwise, or when path goes
     // through "." or "..", which no listing holds. Unlisted when a folder has
@@ -64,6 +73,7 @@ private:
     std::string root_;
     mutable std::map<std::string, TListing> listings_;
     mutable std::unordered_map<std::string, int> asked_; // by the folder as written
+    mutable std::unordered_map<std::string, int> scanned_; // folders read through for one name
     mutable std::unordered_map<std::string, std::optional<std::string>> found_; // Find's answers, by DataPath
 };
 
