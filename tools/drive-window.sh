@@ -15,6 +15,7 @@ build=$(realpath "$2")
 out=$(realpath -m "$3")
 fail() {
   [ -n "${DISPLAY:-}" ] && import -window root "$out/failed.png" 2>/dev/null || true
+  [ -n "${DISPLAY:-}" ] && xwininfo -root -tree 2>/dev/null | grep -v "has no name" >"$out/failed-windows.txt" || true
   echo "drive-window: $*" >&2
   exit 1
 }
@@ -27,17 +28,19 @@ mkdir -p "$out"
 files=$out/Юнит
 cp -r examples/hastati "$files"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-window_pid=
+window_pid= xvfb=
 cleanup() {
   [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null || true
   [ "$platform" = windows ] && { wineserver -k 2>/dev/null || true; }
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
+# A display of its own: Xvfb takes the first free number and says which.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$out/display")
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 case $platform in
@@ -47,6 +50,18 @@ case $platform in
     native() { printf '%s' "$1"; }
     ;;
   windows)
+    # wine's desktop comes up on the display of the first program the server starts.
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    # Windows has Tahoma and MS Sans Serif in its Fonts folder; a new prefix's
+    # is empty, and the window would draw stand-ins. wine has both faces.
+    fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
+    mkdir -p "$fonts"
+    cp /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/sserif*.fon "$fonts/"
+    # The settings of this run alone: on Windows the window keeps them in the registry.
+    wine reg delete 'HKCU\Software\quorin' /f >/dev/null 2>&1 || true
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     program=(wine "$build/app/UnitPack.exe")
     quorin=$root/build/cli/quorin
     native() { winepath -w "$1" 2>/dev/null; }
@@ -61,11 +76,12 @@ mkdir -p "$HOME"
 (cd "$out" && exec "${program[@]}" >"$out/window.log" 2>&1) &
 window_pid=$!
 
-# The first window whose name matches, once it is shown.
+# The first window whose name matches, once it is shown; not the window $2,
+# a dialog of the same name that is on its way out.
 window_named() {
   local found=
   for _ in $(seq 200); do
-    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -vx "${2:-none}" | head -n 1 || true)
     [ -n "$found" ] && { echo "$found"; return; }
     sleep 0.1
   done
@@ -106,6 +122,14 @@ typed() {
   sleep 0.2
 }
 keys() { xdotool key --delay 60 "$@"; sleep 0.2; }
+# With no window manager the keys go to the window under the pointer, for
+# wine at least: the pointer is put over a dialog before its keys.
+hover() {
+  local X= Y= WIDTH= HEIGHT= SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null)"
+  [ -n "$X" ] || return 0 # gone already
+  xdotool mousemove --sync $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+}
 shot=0
 screenshot() {
   shot=$((shot + 1))
@@ -119,24 +143,47 @@ open_title="^(Open|Открыть)$"
 save_title="^(Save As|Сохранить как)$"
 about=$(window_named "О программе")
 screenshot about
-click_in "$about" 285 452 # Закрыть
+if [ "$platform" = windows ]; then
+  # wine draws a dialog's frame and caption inside its X window, and the first
+  # click on a window that is not active makes it active.
+  click_in "$about" $((4 + 285)) $((20 + 452))
+  xdotool search --onlyvisible --name "О программе" >/dev/null 2>&1 && click_in "$about" $((4 + 285)) $((20 + 452))
+else
+  click_in "$about" 285 452 # Закрыть
+fi
 gone "О программе"
 form=$(window_named "$main_title")
 # A point in the window's client area, by the layout's coordinates.
 at() { click_in "$form" "$1" "$2"; }
+# wine, with no window manager, takes the first click on a window that is not
+# active only to make it active: back from a dialog, a click on the form's
+# header does that, before a click that counts.
+refocus() { [ "$platform" != windows ] || at 20 20; }
 # A field of a page: the pages stand at 224, 64.
 field() { at $((224 + $1)) $((64 + $2)); keys ctrl+a; typed "$3"; }
 # A file dialog of the window's own: the name, then Enter.
+last_dialog=
 choose_file() {
-  window_named "$1" >/dev/null
+  local dialog
+  dialog=$(window_named "$1" "$last_dialog") || exit 1
+  last_dialog=$dialog
+  hover "$dialog"
   sleep 0.3
   keys ctrl+a
   typed "$(native "$2")"
-  keys Return
-  sleep 0.8
+  # Tab first: under wine, while the dialog offers names that begin so, its
+  # list would take Enter for itself, and Tab closes that list.
+  keys Tab Return
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$dialog" || return 0
+    sleep 0.1
+  done
+  fail "the dialog $1 stayed open"
 }
 ask_faction() {
-  window_named "Имя фракции" >/dev/null
+  local dialog
+  dialog=$(window_named "Имя фракции") || exit 1
+  hover "$dialog"
   keys ctrl+a
   typed "$1"
   keys Return
@@ -144,6 +191,7 @@ ask_faction() {
 }
 
 # Basic parameters.
+refocus
 at 84 140
 field 360 43 "Hastati"
 field 360 67 "Example Mod"
@@ -151,8 +199,9 @@ field 360 91 "Quorin example"
 field 360 115 "Quorin example"
 field 360 139 "1.0"
 field 360 163 "Пример юнита"
-at $((224 + 360)) $((64 + 188))
-keys Home Down Down Return # Rome Total War 1.5
+# The version with the keys, its list closed: under wine a list once opened
+# stays as a window and takes the next clicks.
+keys Tab Home Down Down # Rome Total War 1.5
 screenshot basic
 
 # The model: its name, its file and a texture per faction through the dialogs.
@@ -160,10 +209,12 @@ at 84 180
 field 352 43 "roman_hastati"
 at $((224 + 504)) $((64 + 115))
 choose_file "$open_title" "$files/hastati.cas"
+refocus
 for faction in julii brutii; do
   at $((224 + 384)) $((64 + 163))
   ask_faction "romans_$faction"
   choose_file "$open_title" "$files/hastati_$faction.dds"
+  refocus
 done
 field 288 371 "fs_swordsman, fs_spearman"
 at $((224 + 288)) $((64 + 460))
@@ -200,6 +251,7 @@ for faction in julii brutii; do
   ask_faction "romans_$faction"
   choose_file "$open_title" "$files/info_$faction.tga"
   choose_file "$open_title" "$files/unit_$faction.tga"
+  refocus
 done
 screenshot cards
 
@@ -208,20 +260,24 @@ package=$out/window.quorin
 at 76 340
 field 228 59 "$(native "$package")"
 at $((224 + 100)) $((64 + 99))
-window_named "^Information$" >/dev/null
+box=$(window_named "^Information$") || exit 1
+hover "$box"
 screenshot built
 keys Return
 [ -f "$package" ] || fail "the window wrote no package"
 
 # Save the unit ("Сохранить..." asks where the first time), then open the package again.
 gone "^Information$"
+refocus
 at 84 418
 choose_file "$save_title" "$out/saved.toml"
+refocus
 sleep 0.5
 [ -f "$out/saved.toml" ] || fail "the window saved no unit"
 at 84 391
 choose_file "$open_title" "$package"
 sleep 1
+refocus
 at 84 140
 screenshot reopened
 at 141 89 # EN

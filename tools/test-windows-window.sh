@@ -68,6 +68,10 @@ ctest --test-dir "$build" --output-on-failure -j2 -R "$pattern" --repeat until-p
 wineserver -k
 wineserver -w
 ctest --test-dir "$build" --output-on-failure -R '^app_ModelViewTest$'
+echo "== the window driven as a user, its package against quorin build's"
+[ -x build/cli/quorin ] || cmake --build build --target quorin >/dev/null 2>&1 ||
+  fail "the Linux quorin (build/cli/quorin) is needed: run tools/test.sh first"
+bash tools/drive-window.sh windows "$build" "$root/$build/drive"
 echo "== the Windows archive and installer"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 rm -f "$build"/quorin-*-windows-x64.zip
