@@ -13,16 +13,6 @@
 
 namespace quorin {
 
-#if !defined(_WIN32)
-namespace {
-#if defined(MAP_POPULATE)
-constexpr int MapAllPages = MAP_POPULATE;
-#else
-constexpr int MapAllPages = 0;
-#endif
-} // namespace
-#endif
-
 TFileView::TFileView(std::string bytes)
 {
     auto held = std::make_shared<const std::string>(std::move(bytes));
@@ -39,10 +29,8 @@ std::optional<TFileView> TFileView::Open(const std::string& path)
         void* view = MAP_FAILED;
         const bool regular = ::fstat(file, &status) == 0 && S_ISREG(status.st_mode);
         const auto size = static_cast<std::size_t>(status.st_size);
-        // The view is read through: its pages are mapped in one call rather
-        // than by a page fault every few pages, each of which costs far more.
         if (regular && size > 0)
-            view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MapAllPages, file, 0);
+            view = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
         ::close(file);
         if (regular && size == 0)
             return TFileView(std::string());
