@@ -81,7 +81,7 @@ std::optional<TModFolder::TName> TModFolder::NameInFolder(const std::string& fol
     const TListing* names = nullptr;
     if (const auto listed = listings_.find(folder); listed != listings_.end())
         names = &listed->second;
-    else if (++scanned_[folder] > 1)
+    else if (!scanned_.insert(folder).second)
         names = &Listing(folder);
     if (names) {
         const auto entry = names->find(LowerCaseText(name));

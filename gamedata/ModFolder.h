@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "DataFile.h"
@@ -43,7 +44,10 @@ private:
         bool File = false;   // a regular file, or a link to one
     };
     using TListing = std::unordered_map<std::string, TName>; // by the name in lower case
-    using TKinds = std::pair<bool, bool>; // a folder, a file
+    struct TKinds {
+        bool Folder = false;
+        bool File = false;
+    };
     enum class TWalk { Found, Absent, Respelt, Unlisted };
 
     // Calls take(name, kinds) with each name in the folder as the system
@@ -73,7 +77,7 @@ private:
     std::string root_;
     mutable std::map<std::string, TListing> listings_;
     mutable std::unordered_map<std::string, int> asked_; // by the folder as written
-    mutable std::unordered_map<std::string, int> scanned_; // folders read through for one name
+    mutable std::unordered_set<std::string> scanned_; // folders read through for one name
     mutable std::unordered_map<std::string, std::optional<std::string>> found_; // Find's answers, by DataPath
 };
 
