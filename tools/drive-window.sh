@@ -60,8 +60,6 @@ case $platform in
     cp /usr/share/wine/fonts/tahoma*.ttf /usr/share/wine/fonts/sserif*.fon "$fonts/"
     # The settings of this run alone: on Windows the window keeps them in the registry.
     wine reg delete 'HKCU\Software\quorin' /f >/dev/null 2>&1 || true
-    wineserver -k 2>/dev/null || true
-    wineserver -w 2>/dev/null || true
     program=(wine "$build/app/UnitPack.exe")
     quorin=$root/build/cli/quorin
     native() { winepath -w "$1" 2>/dev/null; }
@@ -87,9 +85,10 @@ window_named() {
   done
   fail "no window named $1"
 }
+# Waits until no window of that name is shown, or only until the window $2 is not.
 gone() {
   for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "${2:-.*}" || return 0
     sleep 0.1
   done
   fail "the window $1 stayed open"
@@ -174,11 +173,7 @@ choose_file() {
   # Tab first: under wine, while the dialog offers names that begin so, its
   # list would take Enter for itself, and Tab closes that list.
   keys Tab Return
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "$1" 2>/dev/null | grep -qx "$dialog" || return 0
-    sleep 0.1
-  done
-  fail "the dialog $1 stayed open"
+  gone "$1" "$dialog"
 }
 ask_faction() {
   local dialog
