@@ -8,6 +8,8 @@
 namespace quorin {
 
 bool IsSevenBitAscii(std::string_view text);
+// The text without the blanks (space, tab, CR, LF, VT, FF) at either end.
+std::string_view TrimBlanks(std::string_view text);
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF, no cut-off sequence.
 bool IsValidUtf8(std::string_view text);

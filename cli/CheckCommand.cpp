@@ -9,15 +9,11 @@
 #include "check/CheckUnit.h"
 #include "package/Manifest.h"
 #include "package/PackageReader.h"
+#include "CountText.h"
 
 namespace quorin {
 
 namespace {
-
-std::string CountText(std::size_t count, std::string_view word)
-{
-    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
 
 // What mends a finding, where one command does.
 std::string Remedy(const TFinding& finding)

@@ -7,15 +7,11 @@
 #include "check/CheckMod.h"
 #include "extract/Extract.h"
 #include "gamedata/ModData.h"
+#include "CountText.h"
 
 namespace quorin {
 
 namespace {
-
-std::string CountText(std::size_t count, std::string_view word)
-{
-    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
 
 void PrintModText(const TModCheck& check, std::ostream& out)
 {

@@ -18,6 +18,7 @@
 #include "imaging/Picture.h"
 #include "imaging/PngWriter.h"
 #include "model/Gltf.h"
+#include "CountText.h"
 
 namespace quorin {
 
@@ -37,12 +38,6 @@ std::string FloatText(float value)
 }
 
 double JsonNumber(float value) { return std::stod(FloatText(value)); }
-
-std::string Plural(std::uint64_t count, std::string_view word, std::string_view plural = {})
-{
-    std::string many = plural.empty() ? std::string(word) + "s" : std::string(plural);
-    return std::to_string(count) + " " + (count == 1 ? std::string(word) : many);
-}
 
 std::string_view KindText(TCasMeshKind kind)
 {
@@ -96,9 +91,9 @@ void PrintModel(const TModelOptions& options, std::size_t fileSize, const TCasMo
     auto field = [&out](std::string_view name, std::string_view value) {
         out << name << std::string(18 - std::min<std::size_t>(17, name.size()), ' ') << value << '\n';
     };
-    field("Model file:", options.Model + " (" + Plural(fileSize, "byte") + ")");
+    field("Model file:", options.Model + " (" + CountText(fileSize, "byte") + ")");
     field("Version:", FloatText(model.Header.Version));
-    field("Animation:", FloatText(model.Header.AnimationSeconds) + " seconds, " + Plural(model.KeyTimes.size(), "key"));
+    field("Animation:", FloatText(model.Header.AnimationSeconds) + " seconds, " + CountText(model.KeyTimes.size(), "key"));
     field("Export history:", model.HasExportHistory ? model.ExportHistory : std::string_view("(none)"));
 
     field("Bones:", std::to_string(model.Nodes.size()));
@@ -118,7 +113,7 @@ void PrintModel(const TModelOptions& options, std::size_t fileSize, const TCasMo
             << (bones.empty() ? "no bone" : bones.size() == 1 ? "bone " : "bones ");
         for (std::size_t b = 0; b < bones.size(); ++b)
             out << (b ? ", " : "") << bones[b];
-        out << "), " << Plural(mesh.VertexCount, "vertex", "vertices") << ", " << Plural(mesh.TriangleCount, "triangle")
+        out << "), " << CountText(mesh.VertexCount, "vertex", "vertices") << ", " << CountText(mesh.TriangleCount, "triangle")
             << ", " << (mesh.Material == CasNoMaterial ? std::string("no material") : "material " + std::to_string(mesh.Material))
             << '\n';
     }
@@ -128,10 +123,10 @@ void PrintModel(const TModelOptions& options, std::size_t fileSize, const TCasMo
         out << "  " << i << ". " << MaterialText(model.Materials[i]) << '\n';
 
     const TCasTotals totals = CasTotals(model);
-    field("Totals:", Plural(totals.Vertices, "vertex", "vertices") + ", " + Plural(totals.Triangles, "triangle") + ", " +
-                         Plural(totals.Bones, "bone") + ", " + Plural(model.Meshes.size(), "mesh", "meshes") + ", " +
-                         Plural(model.Materials.size(), "material"));
-    field("Two-bone meshes:", Plural(totals.TwoBoneVertices, "vertex", "vertices") + ", " +
+    field("Totals:", CountText(totals.Vertices, "vertex", "vertices") + ", " + CountText(totals.Triangles, "triangle") + ", " +
+                         CountText(totals.Bones, "bone") + ", " + CountText(model.Meshes.size(), "mesh", "meshes") + ", " +
+                         CountText(model.Materials.size(), "material"));
+    field("Two-bone meshes:", CountText(totals.TwoBoneVertices, "vertex", "vertices") + ", " +
                                   std::to_string(totals.LargestTwoBoneMesh) + " in the largest");
 }
 
@@ -448,7 +443,7 @@ int RunModel(const TModelOptions& given, std::ostream& out, std::ostream& err)
                 out << "UV layout (" << layout["width"] << "x" << layout["height"] << ") written to " << options.UvOutput
                     << '\n';
             if (!gltf.is_null())
-                out << "glTF written to " << options.GltfOutput << " (" << Plural(gltf["size"].get<std::size_t>(), "byte")
+                out << "glTF written to " << options.GltfOutput << " (" << CountText(gltf["size"].get<std::size_t>(), "byte")
                     << (gltf["texture"].is_null() ? std::string(", no texture")
                                                   : ", texture " + gltf["texture"].get<std::string>())
                     << ")\n";

@@ -10,6 +10,7 @@
 #include "package/PackageReader.h"
 #include "package/UnitFields.h"
 #include "package/UnitSheet.h"
+#include "CountText.h"
 
 namespace quorin {
 
@@ -60,11 +61,6 @@ TSummary CheckWhole(TStream& package)
     return summary;
 }
 
-std::string Plural(std::int64_t count, std::string_view word)
-{
-    return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
-
 std::string GameVersionText(std::int32_t version)
 {
     return std::string(GameVersionItems[static_cast<std::size_t>(version)]);
@@ -92,7 +88,7 @@ public:
             Field(field.Label, f.*field.InPackage);
         Field("Game version:", std::to_string(f.GameVersion) + " (" + GameVersionText(f.GameVersion) + ")");
         Field(ModelNameField.Label, summary.ModelValues.*ModelNameField.InPackage);
-        Field("Model file:", Plural(summary.ModelSize, "byte"));
+        Field("Model file:", CountText(summary.ModelSize, "byte"));
         Field(SkeletonsField.Label, summary.ModelValues.*SkeletonsField.InPackage);
         Field("Custom skeletons:", summary.ModelValues.CustomSkeletons ? "yes" : "no");
     }
@@ -101,18 +97,18 @@ public:
     void UiCardRow(std::int32_t index, std::string&& faction, TEmbeddedFile&& info, TEmbeddedFile&& unit) override
     {
         out_ << "  " << index + 1 << ". " << EscapeControlCharacters(faction) << "\n"
-             << "     INFO card:  " << Plural(info.Size, "byte") << ' ' << PictureText(CardPicture(info)) << "\n"
-             << "     #unit card: " << Plural(unit.Size, "byte") << ' ' << PictureText(CardPicture(unit)) << '\n';
+             << "     INFO card:  " << CountText(info.Size, "byte") << ' ' << PictureText(CardPicture(info)) << "\n"
+             << "     #unit card: " << CountText(unit.Size, "byte") << ' ' << PictureText(CardPicture(unit)) << '\n';
     }
     void TextureRows(std::int32_t count) override { Field("Texture rows:", std::to_string(count)); }
     void TextureRow(std::int32_t index, std::string&& faction, TEmbeddedFile&& texture) override
     {
         out_ << "  " << index + 1 << ". " << EscapeControlCharacters(faction) << "\n     texture:    "
-             << Plural(texture.Size, "byte") << ' ' << PictureText(TexturePicture(texture)) << '\n';
+             << CountText(texture.Size, "byte") << ' ' << PictureText(TexturePicture(texture)) << '\n';
     }
     void Lines(TTextBlockKind block, std::int32_t count) override
     {
-        out_ << NamesOf(block).Title << ": " << Plural(count, "line") << '\n';
+        out_ << NamesOf(block).Title << ": " << CountText(count, "line") << '\n';
     }
     void Line(TTextBlockKind, std::int32_t, std::string&& line) override
     {

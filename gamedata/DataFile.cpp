@@ -12,19 +12,7 @@ namespace quorin {
 
 namespace {
 
-// The text file's comment mark, "¬", in UTF-8.
-constexpr std::string_view TextCommentMark = "\xC2\xAC";
-
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsSpace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -62,7 +50,7 @@ TLineType Classify(TDataFileKind kind, std::string_view line, std::string_view& 
         return TLineType::Comment;
     if (StartsWithTypeWord(text)) {
         std::string_view rest = text.substr(4);
-        rest = Trim(rest.substr(0, rest.find(';')));
+        rest = TrimBlanks(rest.substr(0, rest.find(';')));
         if (!rest.empty()) {
             key = rest;
             return TLineType::Key;
@@ -95,7 +83,7 @@ bool EndsWithBlankLine(std::string_view text)
     text.remove_suffix(1);
     std::size_t lineStart = text.rfind('\n');
     lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-    return Trim(text.substr(lineStart)).empty();
+    return TrimBlanks(text.substr(lineStart)).empty();
 }
 
 // Writers into buffers sized for the longest form; the caller trims them.
@@ -361,7 +349,7 @@ std::string NormalisedKey(std::string_view key)
 {
     std::string normal;
     bool space = false;
-    for (char c : Trim(key)) {
+    for (char c : TrimBlanks(key)) {
         if (IsSpace(c)) {
             space = true;
             continue;
@@ -409,7 +397,7 @@ private:
 bool IsKey(std::string_view key, std::string_view normalised)
 {
     TKeyMatch match(normalised);
-    for (char c : Trim(key))
+    for (char c : TrimBlanks(key))
         if (!match.Take(c))
             return false;
     return match.Whole();
@@ -515,7 +503,7 @@ template <typename TStop> TEntryScan ScanEntries(TDataFileKind kind, std::string
                          std::string_view key;
                          const TLineType type = Classify(kind, text.substr(start, end - start), key);
                          if (type == TLineType::Key) {
-                             key = Trim(key);
+                             key = TrimBlanks(key);
                              keyAt = static_cast<std::size_t>(key.data() - text.data());
                              keyEnd = keyAt + key.size();
                          }

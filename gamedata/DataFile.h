@@ -24,6 +24,9 @@ class EDataFileError : public Exception { using Exception::Exception; };
 
 enum class TDataFileKind { ModelBattle, UnitDescr, UnitText };
 
+// A comment line's mark in the text file, "¬", in UTF-8.
+inline constexpr std::string_view TextCommentMark = "\xC2\xAC";
+
 // The file's path below the mod's root, with "/".
 std::string_view DataFilePath(TDataFileKind kind);
 

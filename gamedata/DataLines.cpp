@@ -1,5 +1,6 @@
 #include "DataLines.h"
 
+#include "DataFile.h"
 #include "base/Text.h"
 
 namespace quorin {
@@ -8,15 +9,6 @@ namespace {
 
 constexpr std::string_view Blanks = " \t\r\n";
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view TextCommentMark = "\xC2\xAC"; // "¬"
-
-std::string_view Trim(std::string_view text)
-{
-    const auto first = text.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
-}
 
 std::string_view WithoutBom(std::string_view line)
 {
@@ -29,19 +21,19 @@ std::vector<TDataLine> ParseDescrLines(const std::vector<std::string>& lines)
 {
     std::vector<TDataLine> parsed;
     for (std::string_view line : lines) {
-        line = Trim(WithoutBom(line).substr(0, WithoutBom(line).find(';')));
+        line = TrimBlanks(WithoutBom(line).substr(0, WithoutBom(line).find(';')));
         if (line.empty())
             continue;
         const auto end = std::min(line.find_first_of(Blanks), line.size());
         TDataLine data{LowerCaseText(line.substr(0, end)), {}};
-        std::string_view rest = Trim(line.substr(end));
+        std::string_view rest = TrimBlanks(line.substr(end));
         while (!rest.empty()) {
             const auto comma = rest.find(',');
-            data.Values.emplace_back(Trim(rest.substr(0, comma)));
+            data.Values.emplace_back(TrimBlanks(rest.substr(0, comma)));
             if (comma == std::string_view::npos)
                 break;
             rest = rest.substr(comma + 1);
-            if (Trim(rest).empty())
+            if (TrimBlanks(rest).empty())
                 data.Values.emplace_back(); // "a," holds an empty last value
         }
         parsed.push_back(std::move(data));
@@ -61,12 +53,12 @@ std::vector<std::string> UnitTextKeys(const std::vector<std::string>& lines)
 {
     std::vector<std::string> keys;
     for (std::string_view line : lines) {
-        line = Trim(WithoutBom(line));
+        line = TrimBlanks(WithoutBom(line));
         if (!line.starts_with('{'))
             continue;
         const auto close = line.find('}');
         if (close != std::string_view::npos)
-            keys.push_back(LowerCaseText(Trim(line.substr(1, close - 1))));
+            keys.push_back(LowerCaseText(TrimBlanks(line.substr(1, close - 1))));
     }
     return keys;
 }
@@ -74,7 +66,7 @@ std::vector<std::string> UnitTextKeys(const std::vector<std::string>& lines)
 bool IsBlankBlock(const std::vector<std::string>& lines)
 {
     for (std::string_view line : lines) {
-        line = Trim(WithoutBom(line));
+        line = TrimBlanks(WithoutBom(line));
         if (!line.empty() && !line.starts_with(';') && !line.starts_with(TextCommentMark))
             return false;
     }

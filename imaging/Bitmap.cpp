@@ -15,7 +15,6 @@ namespace {
 std::unique_ptr<TGraphic> CreateBitmap() { return std::make_unique<TBitmap>(); }
 
 constexpr std::int64_t MaxBufferBytes = 0x7FFFFFFF;
-constexpr std::uint8_t White = 0xFF;
 
 std::string SizeText(std::int64_t width, std::int64_t height)
 {
@@ -72,9 +71,9 @@ void TBitmap::Resize(int width, int height)
         for (int row = 0; row < commonRows; ++row) {
             std::uint8_t* to = block.get() + row * newStride;
             std::memcpy(to, pixels_.get() + row * oldStride, static_cast<std::size_t>(common));
-            std::memset(to + common, White, static_cast<std::size_t>(newStride - common));
+            std::memset(to + common, FillByte, static_cast<std::size_t>(newStride - common));
         }
-        std::memset(block.get() + commonRows * newStride, White, static_cast<std::size_t>((height - commonRows) * newStride));
+        std::memset(block.get() + commonRows * newStride, FillByte, static_cast<std::size_t>((height - commonRows) * newStride));
     }
     pixels_ = std::move(block);
     width_ = width;
@@ -134,9 +133,9 @@ void TBitmap::SetPixelDepth(int bits)
             to[1] = from[1];
             to[2] = from[2];
             if (newBytes == 4)
-                to[3] = White; // no alpha came with 24-bit pixels
+                to[3] = FillByte; // no alpha came with 24-bit pixels
         }
-        std::memset(to, White, static_cast<std::size_t>(block.get() + (row + 1) * newStride - to));
+        std::memset(to, FillByte, static_cast<std::size_t>(block.get() + (row + 1) * newStride - to));
     }
     pixels_ = std::move(block);
     hasAlpha_ = false;

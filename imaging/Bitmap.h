@@ -27,6 +27,10 @@ struct TPictureHeader {
     std::string Error; // empty when the file decodes
 };
 
+// What pixels a picture does not give are filled with, byte by byte: white,
+// opaque.
+inline constexpr std::uint8_t FillByte = 0xFF;
+
 class TBitmap : public TGraphic {
 public:
     static const TGraphicClass ClassRecord;

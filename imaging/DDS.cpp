@@ -23,7 +23,7 @@ constexpr std::string_view InvalidFile = "Invalid DDS file";
 constexpr std::string_view UnsupportedCaps = "Unsupported DDSCAPS settings";
 constexpr std::string_view UnsupportedCompression = "Unsupported compression type: %s";
 
-constexpr std::size_t HeaderSize = 128;
+constexpr std::size_t DdsHeaderSize = 128;
 constexpr std::uint32_t AlphaPixelsFlag = 0x1;
 constexpr std::uint32_t FourCCFlag = 0x4;
 constexpr std::uint32_t TextureCap = 0x1000;
@@ -46,8 +46,8 @@ struct TDDSHeader {
 // A file too short to hold the whole header is no DDS file.
 TDDSHeader ReadHeader(bytes::TCursor& input)
 {
-    std::array<std::uint8_t, HeaderSize> raw{};
-    if (input.Read(raw.data(), HeaderSize) != HeaderSize)
+    std::array<std::uint8_t, DdsHeaderSize> raw{};
+    if (input.Read(raw.data(), DdsHeaderSize) != DdsHeaderSize)
         throw EDDSException(std::string(InvalidFile));
     TDDSHeader header;
     std::memcpy(header.Magic.data(), &raw[0], 4);
@@ -295,7 +295,7 @@ std::vector<std::unique_ptr<TBitmap>> TDDSImage::DecodeStoredMipmaps(std::span<c
     // The levels lie one after another behind the top image, each of the
     // size its blocks take (InspectDDSLayout counted them the same way).
     int width = layout.Picture.Width, height = layout.Picture.Height;
-    std::size_t at = HeaderSize + static_cast<std::size_t>(BlockBytes(layout.Dxt, width, height));
+    std::size_t at = DdsHeaderSize + static_cast<std::size_t>(BlockBytes(layout.Dxt, width, height));
     levels.reserve(static_cast<std::size_t>(layout.FullChainLevels - 1));
     for (int level = 1; level < layout.FullChainLevels; ++level) {
         width = std::max(1, width / 2);
@@ -353,15 +353,15 @@ void TDDSImage::DecodeUncompressed(bytes::TCursor& input, int width, int height,
 
 TPictureHeader InspectDDSHeader(const std::uint8_t* head, std::size_t headSize, std::int64_t fileSize)
 {
-    if (headSize < HeaderSize)
+    if (headSize < DdsHeaderSize)
         return {0, 0, {}, std::string(InvalidFile)};
-    bytes::TCursor input(std::span<const std::uint8_t>(head, HeaderSize));
+    bytes::TCursor input(std::span<const std::uint8_t>(head, DdsHeaderSize));
     const TDDSHeader header = ReadHeader(input);
     if (auto problem = HeaderProblem(header); !problem.empty())
         return {0, 0, {}, problem};
     const int width = static_cast<int>(header.Width);
     const int height = static_cast<int>(header.Height);
-    const std::int64_t bytesLeft = std::max<std::int64_t>(0, fileSize - static_cast<std::int64_t>(HeaderSize));
+    const std::int64_t bytesLeft = std::max<std::int64_t>(0, fileSize - static_cast<std::int64_t>(DdsHeaderSize));
     std::string problem, kind;
     if ((header.FormatFlags & FourCCFlag) == 0) {
         problem = UncompressedProblem(header.RGBBitCount, width, height, bytesLeft);
@@ -415,7 +415,7 @@ TDDSLayout InspectDDSLayout(const std::uint8_t* head, std::size_t headSize, std:
     const int wanted = (flags & MipmapCountFlag) && declared > 1
                            ? static_cast<int>(std::min<std::uint32_t>(declared, 32))
                            : 1;
-    std::int64_t bytesLeft = fileSize - static_cast<std::int64_t>(HeaderSize);
+    std::int64_t bytesLeft = fileSize - static_cast<std::int64_t>(DdsHeaderSize);
     int levels = 0;
     for (int w = width, h = height; levels < wanted; w = std::max(1, w / 2), h = std::max(1, h / 2)) {
         const std::int64_t need = layout.Dxt ? BlockBytes(layout.Dxt, w, h)

@@ -11,6 +11,12 @@
 
 namespace quorin {
 
+// Outside the anonymous namespace: TMipmapRows::TLevel holds these.
+struct TMipmapTap {
+    int Source;
+    float Weight;
+};
+
 namespace {
 
 // Linear light of each 8-bit sRGB value.
@@ -72,16 +78,11 @@ void EncodeRow(const float* from, int width, std::uint8_t* to)
     }
 }
 
-struct TTap {
-    int Source;
-    float Weight;
-};
-
 // For each new position along one side: the old positions it covers and how
 // much of each, the weights summing to 1.
-std::vector<std::vector<TTap>> AreaTaps(int from, int to)
+std::vector<std::vector<TMipmapTap>> AreaTaps(int from, int to)
 {
-    std::vector<std::vector<TTap>> taps(static_cast<std::size_t>(to));
+    std::vector<std::vector<TMipmapTap>> taps(static_cast<std::size_t>(to));
     const double scale = static_cast<double>(from) / to;
     for (int j = 0; j < to; ++j) {
         const double start = j * scale, end = (j + 1) * scale;
@@ -120,7 +121,7 @@ std::vector<TLevelSize> MipmapSizes(int width, int height, int count)
 // below, since each level halves), then the columns.
 struct TMipmapRows::TLevel {
     TLevelSize Size;
-    std::vector<std::vector<TTap>> Across, Down;
+    std::vector<std::vector<TMipmapTap>> Across, Down;
     std::array<std::vector<float>, 2> Columns; // of rows Next and Next + 1
     std::vector<float> Row;                    // the finished row, as floats
     std::vector<std::uint8_t> Bytes;           // and as 8-bit pixels
@@ -158,7 +159,7 @@ void TMipmapRows::Feed(std::size_t index, int y, const float* row)
 {
     TLevel& level = levels_[index];
     for (int j = level.Next; j <= level.Next + 1 && j < level.Size.Height; ++j)
-        for (const TTap& tap : level.Down[static_cast<std::size_t>(j)])
+        for (const TMipmapTap& tap : level.Down[static_cast<std::size_t>(j)])
             if (tap.Source == y) {
                 std::vector<float>& column = level.Columns[static_cast<std::size_t>(j % 2)];
                 for (std::size_t i = 0; i < column.size(); ++i)
@@ -171,7 +172,7 @@ void TMipmapRows::Feed(std::size_t index, int y, const float* row)
     std::fill(level.Row.begin(), level.Row.end(), 0.0f);
     float* out = level.Row.data();
     for (int x = 0; x < level.Size.Width; ++x, out += 4)
-        for (const TTap& tap : level.Across[static_cast<std::size_t>(x)])
+        for (const TMipmapTap& tap : level.Across[static_cast<std::size_t>(x)])
             for (int c = 0; c < 4; ++c)
                 out[c] += tap.Weight * column[static_cast<std::size_t>(tap.Source) * 4 + c];
     std::fill(column.begin(), column.end(), 0.0f);

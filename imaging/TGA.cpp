@@ -15,13 +15,12 @@ namespace {
 
 std::unique_ptr<TGraphic> CreateTGA() { return std::make_unique<TTGAImage>(); }
 
-constexpr std::uint8_t White = 0xFF;
 constexpr std::uint8_t TopDownBit = 0x20;
 constexpr std::uint8_t RunPacketBit = 0x80;
 
 enum : std::uint8_t { NoImageData = 0, TrueColour = 2, RunLengthTrueColour = 10 };
 
-constexpr std::size_t HeaderSize = 18;
+constexpr std::size_t TgaHeaderSize = 18;
 
 struct TTGAHeader {
     std::uint8_t IdLength = 0;
@@ -37,9 +36,9 @@ template <class TInput>
 TTGAHeader ReadHeader(TInput& input)
 {
     // A file shorter than the header reads as if the missing bytes were 0.
-    std::array<std::uint8_t, HeaderSize> raw{};
-    static_assert(sizeof raw == HeaderSize);
-    input.Read(raw.data(), HeaderSize);
+    std::array<std::uint8_t, TgaHeaderSize> raw{};
+    static_assert(sizeof raw == TgaHeaderSize);
+    input.Read(raw.data(), TgaHeaderSize);
     TTGAHeader header;
     header.IdLength = raw[0];
     header.ColourMapType = raw[1];
@@ -137,7 +136,7 @@ public:
     void WhitenRest()
     {
         while (!Done()) {
-            std::memset(at_, White, Left());
+            std::memset(at_, FillByte, Left());
             Advance(Left());
         }
     }
@@ -173,7 +172,7 @@ void ExpandRunLength(TInput& input, TStoredRows& rows)
         std::size_t bytes = (static_cast<std::size_t>(header & 0x7F) + 1) * P;
         if (header & RunPacketBit) {
             std::uint8_t pixel[P];
-            std::memset(pixel, White, P);
+            std::memset(pixel, FillByte, P);
             std::size_t got = input.template ReadFixed<P>(pixel);
             while (bytes > 0 && !rows.Done()) {
                 std::size_t n = std::min(bytes, rows.Left());
@@ -257,7 +256,7 @@ void TTGAImage::Decode(TInput& input)
     auto bitmapRow = [&](int i) { return RowAddress(bottomUp ? height - 1 - i : i); };
     auto whitenFiller = [&](std::uint8_t* row) {
         if (stride > rowSize)
-            std::memset(row + rowSize, White, stride - rowSize);
+            std::memset(row + rowSize, FillByte, stride - rowSize);
     };
 
     if (noImage || rowSize == 0 || height == 0) {
@@ -274,7 +273,7 @@ void TTGAImage::Decode(TInput& input)
             if (!ended)
                 got = input.Read(row, rowSize);
             if (got < rowSize) {
-                std::memset(row + got, White, rowSize - got);
+                std::memset(row + got, FillByte, rowSize - got);
                 ended = true;
             }
             whitenFiller(row);
@@ -295,7 +294,7 @@ void TTGAImage::Decode(TInput& input)
 
 TPictureHeader InspectTGAHeader(const std::uint8_t* head, std::size_t headSize)
 {
-    bytes::TCursor input(std::span<const std::uint8_t>(head, std::min(headSize, HeaderSize)));
+    bytes::TCursor input(std::span<const std::uint8_t>(head, std::min(headSize, TgaHeaderSize)));
     const TTGAHeader header = ReadHeader(input);
     const TTGASize size = CheckHeader(header);
     if (!size.Error.empty())

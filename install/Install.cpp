@@ -9,6 +9,7 @@
 
 #include <toml++/toml.h>
 
+#include "ChangeFiles.h"
 #include "EntryDiff.h"
 #include "base/RunBeside.h"
 #include "base/Blake2b.h"
@@ -25,16 +26,8 @@ constexpr std::string_view RecordFolder = "quorin/installed";
 constexpr std::array<TDataFileKind, 3> DataKinds = {TDataFileKind::ModelBattle, TDataFileKind::UnitDescr,
                                                     TDataFileKind::UnitText};
 
-fs::path Below(const std::string& root, std::string_view relative)
-{
-    return PathFromUtf8(root) / PathFromUtf8(relative);
-}
-
-bool Exists(const fs::path& path)
-{
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-}
+using change::Below;
+using change::Exists;
 
 std::string ReadWhole(const fs::path& path, const std::string& shown)
 {

@@ -11,19 +11,11 @@
 
 #include "base/RuntimeText.h"
 #include "base/Stream.h"
+#include "CasChunkKinds.h"
 
 namespace quorin {
 
 namespace {
-
-enum TChunkKind : std::uint32_t {
-    KindNodes = 0,
-    KindRigidMeshes = 1,
-    KindOneBoneMeshes = 2,
-    KindTwoBoneMeshes = 3,
-    KindMaterials = 5,
-    KindExportHistory = 13,
-};
 
 constexpr std::uint64_t ChunkHeadSize = 8;
 constexpr std::uint64_t MaterialTailSize = 29;

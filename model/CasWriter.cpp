@@ -6,15 +6,11 @@
 #include <string>
 #include <type_traits>
 
+#include "CasChunkKinds.h"
+
 namespace quorin {
 
 namespace {
-
-constexpr std::uint32_t KindNodes = 0;
-constexpr std::uint32_t KindMaterials = 5;
-constexpr std::uint32_t KindExportHistory = 13;
-
-std::string Number(std::uint64_t value) { return std::to_string(value); }
 
 class TWriter {
 public:
@@ -109,8 +105,8 @@ void Require(bool holds, const std::string& what)
 template <typename T>
 void RequireSize(TCasArray<T> values, std::uint64_t count, std::string_view mesh, std::string_view what)
 {
-    Require(values.size() == count, "mesh \"" + std::string(mesh) + "\" has " + Number(values.size()) + " " +
-                                        std::string(what) + " where its counts call for " + Number(count));
+    Require(values.size() == count, "mesh \"" + std::string(mesh) + "\" has " + std::to_string(values.size()) + " " +
+                                        std::string(what) + " where its counts call for " + std::to_string(count));
 }
 
 class TModelWriter {
@@ -123,7 +119,7 @@ public:
         for (const auto& chunk : model_.Chunks)
             WriteChunk(chunk);
         Require(nextMesh_ == model_.Meshes.size(),
-                Number(model_.Meshes.size() - nextMesh_) + " of its meshes belong to no chunk");
+                std::to_string(model_.Meshes.size() - nextMesh_) + " of its meshes belong to no chunk");
         return out_.Take();
     }
 
@@ -206,8 +202,8 @@ private:
             out_.LengthText(node.Properties, "a node's properties");
             keyFloats += std::uint64_t{node.RotationKeys} * 4 + std::uint64_t{node.PositionKeys} * 3;
         }
-        Require(keyFloats == model_.KeyData.size(), "its animation holds " + Number(model_.KeyData.size()) +
-                                                        " key values where its nodes call for " + Number(keyFloats));
+        Require(keyFloats == model_.KeyData.size(), "its animation holds " + std::to_string(model_.KeyData.size()) +
+                                                        " key values where its nodes call for " + std::to_string(keyFloats));
         out_.Array(model_.KeyData);
         for (const auto& node : nodes) {
             out_.Put(node.Pivot.X);

@@ -7,7 +7,7 @@
 namespace quorin {
 namespace {
 
-struct TDigestCase {
+struct TXxh3Case {
     std::string Input;
     std::string Digest; // as "xxhsum -H2" gives it
 };
@@ -16,7 +16,7 @@ struct TDigestCase {
 // digest's bytes go out most significant first.
 TEST(Xxh3Test, KnownDigests)
 {
-    const TDigestCase cases[] = {
+    const TXxh3Case cases[] = {
         {"", "99aa06d3014798d86001c324468d497f"},
         {"abc", "06b05ab6733a618578af5f94892f3950"},
         {std::string(1000, 'q'), "5518e966254652a881548b13128cdbb6"},

@@ -14,7 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace quorin {
-namespace {
+// Named, not anonymous: the tests of one program may be built as one unit.
+namespace interrupt_cli_test {
 
 namespace fs = std::filesystem;
 using test::TempDir;
@@ -210,5 +211,5 @@ TEST(InterruptCliTest, RecoverOnlyFinishesOrRollsBackAndSaysWhat)
     EXPECT_EQ(mod.Snapshot(), before);
 }
 
-} // namespace
+} // namespace interrupt_cli_test
 } // namespace quorin

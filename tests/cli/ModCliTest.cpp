@@ -14,7 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 namespace quorin {
-namespace {
+// Named, not anonymous: the tests of one program may be built as one unit.
+namespace mod_cli_test {
 
 using test::TempDir;
 
@@ -268,5 +269,5 @@ TEST(ModCliTest, ExtractAndCheckModRefuseWhatTheyCannotDo)
     EXPECT_EQ(Codes(Findings(units)), (std::multiset<std::string>{"data-file", "data-file"})) << units.out;
 }
 
-} // namespace
+} // namespace mod_cli_test
 } // namespace quorin

@@ -6,11 +6,13 @@
 #include "model/CasModel.h"
 #include "model/RestPose.h"
 #include "tests/support/CasBuilder.h"
+#include "tests/support/CasValues.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorin {
 namespace {
 
+using test::Values;
 using test::BuildCas;
 using test::Bytes;
 using test::SmallCasRecipe;
@@ -28,13 +30,6 @@ void Put16(Bytes& bytes, std::size_t at, std::uint16_t value)
 {
     bytes.at(at) = static_cast<std::uint8_t>(value);
     bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-// The values of an array the reader filled, to compare with a plain vector.
-template <typename T>
-std::vector<T> Values(const TCasArray<T>& values)
-{
-    return {values.begin(), values.end()};
 }
 
 std::vector<float> Flat(const std::vector<std::array<float, 3>>& points)

@@ -8,11 +8,13 @@
 #include "model/Gltf.h"
 #include "model/RestPose.h"
 #include "tests/support/CasBuilder.h"
+#include "tests/support/CasValues.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorin {
 namespace {
 
+using test::Values;
 using json = nlohmann::json;
 using test::BuildCas;
 using test::Bytes;
@@ -57,12 +59,6 @@ struct TGltf {
 
     const json& Primitive(std::size_t mesh) const { return Root["meshes"][mesh]["primitives"][0]; }
 };
-
-template <typename T>
-std::vector<T> Values(TCasArray<T> values)
-{
-    return {values.begin(), values.end()};
-}
 
 TEST(GltfExportTest, AccessorsHoldTheMeshesInTheRestPose)
 {

@@ -12,12 +12,14 @@
 #include "model/CasWriter.h"
 #include "model/Gltf.h"
 #include "tests/support/CasBuilder.h"
+#include "tests/support/CasValues.h"
 #include "tests/support/RealModels.h"
 #include "tests/support/TestSupport.h"
 
 namespace quorin {
 namespace {
 
+using test::Values;
 using json = nlohmann::json;
 using test::BuildCas;
 using test::Bytes;
@@ -25,12 +27,6 @@ using test::SmallCasRecipe;
 using test::TCasRecipe;
 
 Bytes ToBytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-template <typename T>
-std::vector<T> Values(TCasArray<T> values)
-{
-    return {values.begin(), values.end()};
-}
 
 // ---- out and back ------------------------------------------------------------
 

@@ -176,10 +176,11 @@ TEST(PlatformCodecsTest, EncodedPngDecodesToTheSamePixels)
         codecs::EncodePng(source, stream, c.WithAlpha);
         Bytes file(stream.Memory(), stream.Memory() + stream.Size());
         ASSERT_GT(file.size(), 26u);
-        if (!c.WithAlpha)
+        if (!c.WithAlpha) {
             EXPECT_FALSE(FileCarriesAlpha(file));
-        else if (c.Depth == 32)
+        } else if (c.Depth == 32) {
             EXPECT_TRUE(FileCarriesAlpha(file));
+        }
 
         TBitmap back;
         codecs::DecodePng(file, back);

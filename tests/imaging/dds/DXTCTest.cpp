@@ -19,7 +19,8 @@ void PrintTo(TPath path, std::ostream* out)
 }
 } // namespace dxtc
 
-namespace {
+// Named, not anonymous: the tests of one program may be built as one unit.
+namespace dxtc_blocks_test {
 
 using dxtc::TPath;
 
@@ -460,5 +461,5 @@ TEST(DXTCPublicTest, RoutinesMatchTheScalarPath)
     EXPECT_FALSE(transparent);
 }
 
-} // namespace
+} // namespace dxtc_blocks_test
 } // namespace quorin

@@ -12,7 +12,8 @@
 #include "imaging/ICO.h"
 
 namespace quorin::test {
-namespace {
+// Named, not anonymous: the tests of one program may be built as one unit.
+namespace ico_test {
 
 constexpr std::uint32_t Red = 0xFF0000, Green = 0x00FF00, Blue = 0x0000FF, Black = 0;
 
@@ -390,5 +391,5 @@ TEST(Icon, EveryTruncationFailsCleanly)
     }
 }
 
-} // namespace
+} // namespace ico_test
 } // namespace quorin::test

@@ -13,7 +13,8 @@
 #include "imaging/Metafile.h"
 
 namespace quorin::test {
-namespace {
+// Named, not anonymous: the tests of one program may be built as one unit.
+namespace metafile_test {
 
 // ---- the recording canvas ---------------------------------------------------------
 
@@ -634,5 +635,5 @@ TEST(Metafile, EveryTruncationFailsCleanlyOrDraws)
     }
 }
 
-} // namespace
+} // namespace metafile_test
 } // namespace quorin::test
