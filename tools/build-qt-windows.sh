@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-bash tools/setup-deps.sh >&2
+bash tools/setup-deps.sh build windows >&2
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 # Modules and features: what the window and its tests need, and nothing that

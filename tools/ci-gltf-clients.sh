@@ -8,21 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 
-SUDO=""
-[ "$(id -u)" -ne 0 ] && SUDO=sudo
-missing=()
-for p in blender python3-numpy; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-# A machine may have a Node.js of its own; Debian's otherwise.
-command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  # The package lists are fresh when tools/setup-deps.sh ran just before.
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}" ||
-    { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; }
-fi
+bash tools/setup-deps.sh build gltf
 
 clients=$PWD/$build/gltf-clients
 if [ ! -d "$clients/node_modules/gltf-validator" ]; then

@@ -19,8 +19,7 @@ fail() {
   echo "drive-window: $*" >&2
   exit 1
 }
-command -v xdotool >/dev/null && command -v xclip >/dev/null && command -v import >/dev/null ||
-  fail "xdotool, xclip and ImageMagick are needed"
+bash tools/setup-deps.sh drive
 
 rm -rf "$out"
 mkdir -p "$out"

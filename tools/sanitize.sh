@@ -6,14 +6,14 @@
 # FUZZ_TIMEOUT how long one input may take.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-deps.sh
+bash tools/setup-deps.sh build sanitize
 seconds=${FUZZ_SECONDS:-20}
 # A legal picture near the pixel limit takes about a second to decode, several
 # on a loaded machine under the sanitizers: CI must not fail on that.
 timeout=${FUZZ_TIMEOUT:-30}
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUORIN_GUI=ON -DQUORIN_FUZZ=ON -DQUORIN_TESTS=ON
+  -DQUORIN_GUI=ON -DQUORIN_FUZZ=ON -DQUORIN_TESTS=ON -DCMAKE_UNITY_BUILD="${QUORIN_UNITY_BUILD:-ON}"
 cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

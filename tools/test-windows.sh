@@ -6,7 +6,7 @@
 #   tools/test-windows.sh [build folder, default build-windows] [Linux build folder, default build]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup-deps.sh
+bash tools/setup-deps.sh build windows drive
 build=${1:-build-windows}
 linux_build=${2:-build}
 root=$PWD
@@ -39,7 +39,8 @@ fi
 
 echo "== build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DQUORIN_GUI=OFF -DGTest_DIR="$gtest/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR=wine
+  -DQUORIN_GUI=OFF -DGTest_DIR="$gtest/lib/cmake/GTest" -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+  -DCMAKE_UNITY_BUILD="${QUORIN_UNITY_BUILD:-ON}"
 cmake --build "$build" -j2
 quorin=$root/$build/cli/quorin.exe
 bash tools/check-windows-imports.sh "$quorin"
