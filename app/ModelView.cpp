@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -551,6 +552,15 @@ void TModelWindow::ExportGltf()
     } catch (const Exception& e) {
         QMessageBox::warning(this, tr("Экспорт glTF"), QString::fromStdString(e.Message()));
     }
+}
+
+void TModelWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TModelWindow::changeEvent(QEvent* event)

@@ -112,6 +112,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // Escape closes the window, as it closes a dialog: the window has no
+    // button of its own for that.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowTexture(int index);

@@ -2,7 +2,8 @@
 # Drives the window as a user does, with xdotool on a virtual display: fills
 # every page with the example unit, adds its texture and card rows through
 # the real dialogs, builds the package, saves the unit, opens the package
-# again, switches to English and opens the 3D view, taking a screenshot at each step. The
+# again, switches to English, and opens the 3D view and closes it with Escape,
+# taking a screenshot at each step. The
 # package must equal, byte for byte, what quorin build makes of the same values.
 #   tools/drive-window.sh linux   BUILD OUT   build/app/UnitPack against build/cli/quorin
 #   tools/drive-window.sh windows BUILD OUT   BUILD/app/UnitPack.exe under wine (WINEPREFIX set up)
@@ -278,12 +279,15 @@ at 141 89 # EN
 sleep 0.5
 at 84 180
 screenshot english
-# Last, the 3D view of the model with its first texture: it has no key to
-# close it, and with no window manager nothing else would.
+# Last, the 3D view of the model with its first texture; Escape closes it.
 at $((224 + 504)) $((64 + 139))
-window_named "^Model — " >/dev/null || exit 1
+view=$(window_named "^Model — ") || exit 1
 sleep 1
 screenshot model-view
+# With no window manager to give it the keys, a click in it does.
+click_in "$view" 20 20
+keys Escape
+gone "^Model — "
 
 # The same values through the command line.
 cat >"$files/unit.toml" <<'TOML'

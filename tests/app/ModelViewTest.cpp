@@ -240,6 +240,24 @@ private slots:
         CheckQuadDrawn(*window.View(), 220, 30, 30);
     }
 
+    // Escape closes the window from whichever control has the key, the
+    // texture list included, as it closes a dialog; other keys do not.
+    void escapeClosesTheWindow()
+    {
+        QTemporaryDir dir;
+        const QString model = dir.filePath("quad.cas");
+        test::WriteBytes(model, test::BuildCas(QuadRecipe()).Bytes);
+        TModelWindow window(model, {});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* list = window.findChild<QComboBox*>("TextureList");
+        QTest::keyClick(list, Qt::Key_A);
+        QTest::keyClick(list, Qt::Key_Escape, Qt::ShiftModifier);
+        QVERIFY(window.isVisible());
+        QTest::keyClick(list, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+    }
+
     void unreadableModelShowsItsMessage()
     {
         QTemporaryDir dir;
