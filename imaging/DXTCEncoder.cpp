@@ -954,6 +954,14 @@ bool RefitForSteps(const TSsePixels& p, const __m128i* steps, TEndpoint& q0, TEn
     return true;
 }
 
+inline bool SameSteps(const __m128i* a, const __m128i* b)
+{
+    __m128i same = _mm_cmpeq_epi32(a[0], b[0]);
+    for (int g = 1; g < 4; ++g)
+        same = _mm_and_si128(same, _mm_cmpeq_epi32(a[g], b[g]));
+    return _mm_movemask_epi8(same) == 0xFFFF;
+}
+
 // The block's fit in the encoder's terms: palette entry numbers per pixel.
 TFit ToFit(const TFastFit& fast)
 {
@@ -1265,7 +1273,11 @@ TFastFit FitFast(const std::uint8_t* bgra, const TEffort& effort)
         initial.Steps[g] = _mm_cvtps_epi32(_mm_mul_ps(_mm_sub_ps(top, _mm_load_ps(projections + 4 * g)), scale));
     best.Error = std::numeric_limits<float>::max();
     const __m128i* steps = initial.Steps;
+    __m128i refitted[4]; // the steps of the last refit
     for (int step = 0; step < effort.LeastSquaresSteps; ++step) {
+        if (step > 0 && SameSteps(steps, refitted))
+            break; // they would give the same pair again
+        std::copy(steps, steps + 4, refitted);
         TEndpoint q0, q1;
         TVector e0, e1;
         if (!RefitForSteps(p, steps, q0, q1, e0, e1))
